@@ -16,34 +16,12 @@
 
 #include "platform/FileReplace.h"
 #include "platform/Os.h"
+#include "platform/linux/FileDescriptor.h"
 #include "platform/linux/GlibPtr.h"
 
 namespace kv::platform {
 
 namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() { Close(); }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Returns 0 or the error of close(), which can report a failed write-back.
-  int Close() {
-    int error = 0;
-    if (fd_ >= 0 && ::close(fd_) != 0) {
-      error = errno;
-    }
-    fd_ = -1;
-    return error;
-  }
-
- private:
-  int fd_;
-};
 
 // Copies everything from `from` to `to`; 0 or the failing call's errno.
 int CopyContents(int from, int to) {
