@@ -1,0 +1,196 @@
+"""Clearing the browser cache on the real backend: the clear-cache button lays
+the veil over the main window while the web engine's data and its disk-cache
+folder are cleared, the debug trace tells the two looks at the cache and every
+file deleted, a cookie the page set survives, and the page still loads
+afterwards. Clearing the emptied cache still shows the veil and traces that
+nothing was found."""
+
+import http.server
+import os
+import re
+import subprocess
+import threading
+import time
+
+from hotkeys_e2e import SHIPPED_SETTINGS, PrivateHome, traces
+from mainwnd_e2e import (WORK_AREA, Driver, Panel, check, click_button, geometry, log, main,
+                         screenshot, visible_windows_of, wait_for, wait_geometry)
+
+COOKIE = "korvane_session=kept"
+PAGE = """<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>game page</title>
+<style> html, body { margin: 0; height: 100%; }
+ body { background: linear-gradient(160deg, #1d4e89, #2a9d8f 55%, #e9c46a);
+        font: 28px sans-serif; color: #fff; padding: 40px; }</style>
+<script src="/asset.js"></script></head>
+<body><h1>Korvane cache test</h1><p id="state">loading</p>
+<script>document.getElementById('state').textContent =
+  (window.assetLoaded ? 'asset loaded' : 'asset missing') + ', ' + document.cookie;</script>
+</body></html>
+"""
+# Big enough to be kept in the disk cache as a file of its own.
+ASSET = "window.assetLoaded = true;\n/*" + "cacheable " * 20000 + "*/\n"
+JUNK_FOLDERS = 150
+JUNK_FILES = 200
+
+
+class CachingServer:
+    """The page (which sets a cookie) and a script the browser may cache, on
+    127.0.0.1 (ephemeral port); records each request's path and cookies."""
+
+    def __init__(self):
+        self.requests = []
+        self.lock = threading.Lock()
+        owner = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                with owner.lock:
+                    owner.requests.append((self.path, self.headers.get("Cookie", "")))
+                if self.path == "/":
+                    body, kind, caching = PAGE.encode(), "text/html; charset=utf-8", "no-cache"
+                elif self.path == "/asset.js":
+                    body, kind, caching = ASSET.encode(), "text/javascript", "max-age=86400"
+                else:
+                    body, kind, caching = b"", "text/plain", "no-store"
+                self.send_response(200 if body else 404)
+                self.send_header("Content-Type", kind)
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Cache-Control", caching)
+                if self.path == "/" and COOKIE not in self.headers.get("Cookie", ""):
+                    self.send_header("Set-Cookie", COOKIE + "; Max-Age=86400; Path=/")
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
+
+    def requests_of(self, path):
+        with self.lock:
+            return [cookies for p, cookies in self.requests if p == path]
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def files_below(folder):
+    found = []
+    for top, _, names in os.walk(folder):
+        found.extend(os.path.join(top, name) for name in names)
+    return found
+
+
+def read(path):
+    with open(path, encoding="utf-8", errors="replace") as text:
+        return text.read()
+
+
+def veil_of(pid, main_window):
+    """The visible window of the launcher laid exactly over its main window."""
+    main_geometry = geometry(main_window)
+    for window in visible_windows_of(pid):
+        if window != main_window and geometry(window) == main_geometry:
+            return window
+    return None
+
+
+def clear_and_watch(driver, window, shot):
+    """Clicks the clear-cache button; returns once the veil has come and gone."""
+    click_button(window, 1030)
+    veil = wait_for(lambda: veil_of(driver.pid, window), 10, "the veil over the main window")
+    log("ok: the veil is shown over the main window")
+    if shot:
+        screenshot(shot)
+    wait_for(lambda: veil_of(driver.pid, window) is None, 120, "the veil to go")
+    log("ok: the veil is gone")
+    return veil
+
+
+def body(started):
+    home = PrivateHome()
+    started.append(home)
+    home.write_settings(SHIPPED_SETTINGS)
+    started.append(Panel())
+    server = CachingServer()
+    started.append(server)
+    log_path = os.path.join(home.root, "launcher.log")
+    driver = Driver(server.url, output=open(log_path, "w"))
+    started.append(driver)
+    window = driver.window
+    wait_geometry(window, WORK_AREA, "maximised at start")
+
+    # The page set its cookie and the engine cached the script on disk.
+    wait_for(lambda: server.requests_of("/asset.js"), 30, "the script to be fetched")
+    wait_for(lambda: os.path.exists(os.path.join(home.web_data, "cookies.sqlite")), 30,
+             "the cookie store")
+    cached = wait_for(lambda: [f for f in files_below(home.web_cache) if os.path.getsize(f) >
+                               len(ASSET) // 2], 30, "the script in the disk cache")
+    log("cached on disk:", cached)
+    before = files_below(home.web_cache)
+    # Plenty of files, so that the clearing lasts long enough to be watched.
+    for folder in range(JUNK_FOLDERS):
+        path = os.path.join(home.web_cache, "junk", "%03d" % folder)
+        os.makedirs(path)
+        for name in range(JUNK_FILES):
+            with open(os.path.join(path, "f%03d" % name), "wb") as out:
+                out.write(b"x" * 100)
+    with open(os.path.join(home.web_cache, "Desktop.ini"), "w") as out:
+        out.write("[.ShellClassInfo]\n")
+    time.sleep(1.0)
+
+    veil = clear_and_watch(driver, window, "cache-veil.png")
+    lines = traces(log_path)
+    check("*******第一次查找缓存:缓存大小为:" in "".join(lines), "the first look found the cache")
+    check("*******第二次查找缓存:缓存大小为:" in "".join(lines), "the second look found it too")
+    check("临时文件夹路径为:" + home.web_cache in lines, "the cache folder traced")
+    check("开始清理" + home.web_cache + "文件夹" in lines, "its cleaning traced")
+    check("开始清理f199文件夹" in lines, "deleted files traced by name")
+    check(not [line for line in lines if "删除文件:" in line], "no file failed to be deleted")
+    check(not [f for f in before if os.path.exists(f)], "every file cached before is gone")
+    check(not os.path.exists(os.path.join(home.web_cache, "junk")), "emptied folders removed")
+    check(os.path.exists(os.path.join(home.web_cache, "Desktop.ini")), "desktop.ini is kept")
+    check(os.path.exists(os.path.join(home.web_data, "cookies.sqlite")), "the cookie store is kept")
+
+    # Once more, the cache empty now: the veil still comes and goes (too soon,
+    # maybe, to be caught on the screen: its window's map and unmap events are
+    # watched instead), and both looks find nothing.
+    count = len(traces(log_path))
+    events_path = os.path.join(home.root, "veil-events.txt")
+    with open(events_path, "w") as events:
+        watcher = subprocess.Popen(["stdbuf", "-oL", "xev", "-id", str(veil), "-event",
+                                    "structure"], stdout=events, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(0.5)  # until xev listens
+        click_button(window, 1030)
+        seen = lambda: re.findall(r"^(MapNotify|UnmapNotify) event", read(events_path), re.M)
+        wait_for(lambda: seen()[-2:] == ["MapNotify", "UnmapNotify"], 30,
+                 "the veil to be mapped and unmapped again")
+        log("ok: the veil came and went:", seen())
+    finally:
+        watcher.terminate()
+        watcher.wait(timeout=10)
+    wait_for(lambda: len(traces(log_path)) > count + 3, 10, "the second clearing's traces")
+    again = traces(log_path)[count:]
+    check(again[:2] == ["*******第一次查找缓存:未找到缓存。************",
+                        "*******第二次查找缓存:未找到缓存。************"],
+          "both looks find nothing: %s" % again[:2])
+    check(veil_of(driver.pid, window) is None and driver.alive(), "veil gone, still running")
+
+    # The page still works: reloaded, it fetches the script afresh and sends its cookie.
+    pages = len(server.requests_of("/"))
+    scripts = len(server.requests_of("/asset.js"))
+    click_button(window, 1021)
+    wait_for(lambda: len(server.requests_of("/")) > pages, 10, "the page to reload")
+    wait_for(lambda: len(server.requests_of("/asset.js")) > scripts, 10, "the script to reload")
+    check(COOKIE in server.requests_of("/")[-1], "the cookie survived the clearing")
+    time.sleep(1.5)
+    screenshot("cache-after.png")
+
+
+main(body)
