@@ -71,6 +71,9 @@ std::string ComposeDesktopEntry(const DesktopShortcut& shortcut) {
   if (!shortcut.iconPath.empty()) {
     text += "Icon=" + EscapeDesktopString(shortcut.iconPath) + "\n";
   }
+  if (!shortcut.windowClass.empty()) {
+    text += "StartupWMClass=" + EscapeDesktopString(shortcut.windowClass) + "\n";
+  }
   text += "Terminal=false\n";
   return text;
 }

@@ -22,14 +22,16 @@ std::string QuoteExecArgument(std::string_view argument);
 std::string DesktopExecValue(std::string_view program, std::string_view arguments);
 
 struct DesktopShortcut {
-  std::string name;       // the Name shown in menus and on the desktop
-  std::string program;    // full path of the program to start
-  std::string arguments;  // its command line, "" for none
-  std::string iconPath;   // full path of an icon file, "" for none
+  std::string name;         // the Name shown in menus and on the desktop
+  std::string program;      // full path of the program to start
+  std::string arguments;    // its command line, "" for none
+  std::string iconPath;     // full path of an icon file, "" for none
+  std::string windowClass;  // the class of the program's windows, "" for none
 };
 
 // The complete file: a [Desktop Entry] group of Type=Application, Name, Exec,
-// Icon (only when given) and Terminal=false, lines ended by '\n'.
+// Icon and StartupWMClass (each only when given) and Terminal=false, lines
+// ended by '\n'.
 std::string ComposeDesktopEntry(const DesktopShortcut& shortcut);
 
 }  // namespace kv::install

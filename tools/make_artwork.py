@@ -3,7 +3,8 @@
 
 Writes every skin image (8-bit RGBA PNG), the login pop-up bitmap (24-bit BMP whose pure
 green pixels are the see-through parts), the default settings file, the uninstall icon, the
-defaults archive and the resource manifest res/resources.txt. The results are committed, so
+application icon, the defaults archive and the resource manifest res/resources.txt, and the
+application icon's hicolor theme files (every raster size and the SVG) under packaging/. The results are committed, so
 building the launcher needs neither Python nor fonts; run this again only to change the
 artwork. The output is reproducible: fixed random seeds and fixed archive times.
 
@@ -17,6 +18,7 @@ Debian packages). The drawing itself lives in tools/artwork/.
 import argparse
 import pathlib
 
+from artwork.appicon import RASTER_SIZES, app_icon_image, app_icon_svg
 from artwork.catalogue import EXPECTED_SIZES, png_images
 from artwork.defaults import settings_bytes, uninstall_icon_image
 from artwork.formats import bmp_bytes, ico_bytes, png_bytes, zip_bytes
@@ -24,6 +26,8 @@ from artwork.paint import STATES
 from artwork.popup import check_colour_key, popup_bitmap, popup_with_buttons
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
+APP_ID = "io.korvane.Launcher"
+USER_ICON_SIZE = 128  # the program folder's copy, named by the launcher's own shortcuts
 ICON_FILE_SIZE = 1150  # header 6 + entry 16 + BITMAPINFOHEADER 40 + pixels 1024 + mask 64
 
 MANIFEST_HEAD = """\
@@ -44,6 +48,8 @@ def main():
                         help="resource folder to write (default: the repository's res/)")
     parser.add_argument("--preview", type=pathlib.Path,
                         help="also write composite previews into this folder")
+    parser.add_argument("--packaging", type=pathlib.Path, default=ROOT / "packaging",
+                        help="packaging folder to write the icon theme into")
     args = parser.parse_args()
     res = args.res
 
@@ -73,11 +79,20 @@ def main():
         raise SystemExit(f"uninstall.ico is {len(icon)} bytes, expected {ICON_FILE_SIZE}")
     write(res / "defaults" / "systemset.ini", settings)
     write(res / "defaults" / "uninstall.ico", icon)
+    app_icon = png_bytes(app_icon_image(USER_ICON_SIZE))
+    write(res / "defaults" / "korvane.png", app_icon)
     write(res / "zip" / "269.zip",
-          zip_bytes([("systemset.ini", settings), ("uninstall.ico", icon)]))
+          zip_bytes([("systemset.ini", settings), ("uninstall.ico", icon),
+                     ("korvane.png", app_icon)]))
     manifest.append("ZIP 269 zip/269.zip\n")
 
     (res / "resources.txt").write_text("".join(manifest), encoding="ascii")
+
+    theme = args.packaging / "icons" / "hicolor"
+    for size in RASTER_SIZES:
+        write(theme / f"{size}x{size}" / "apps" / f"{APP_ID}.png",
+              png_bytes(app_icon_image(size)))
+    write(theme / "scalable" / "apps" / f"{APP_ID}.svg", app_icon_svg())
 
     if args.preview:
         from artwork.preview import write_previews  # only needed for previews

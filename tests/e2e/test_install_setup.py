@@ -26,7 +26,8 @@ def expected_tree(box, download):
         box.data_home, os.path.dirname(box.menu_parent), box.menu_parent, box.menu,
         os.path.join(box.menu, PROGRAM_LINK), os.path.join(box.menu, UNINSTALL_LINK),
         os.path.dirname(box.program_folder), box.program_folder, box.installed,
-        box.res_folder, os.path.join(box.res_folder, "systemset.ini"),
+        box.res_folder, os.path.join(box.res_folder, "korvane.png"),
+        os.path.join(box.res_folder, "systemset.ini"),
         os.path.join(box.res_folder, "uninstall.ico"),
         box.config_home, os.path.dirname(os.path.dirname(box.profile)),
         os.path.dirname(box.profile), box.profile,
@@ -52,18 +53,21 @@ class InstallSetupTest(unittest.TestCase):
 
         exe = box.installed
         self.assertIn(" ", exe, "the sandbox path has a blank, so quoting matters")
+        program_icon = os.path.join(box.res_folder, "korvane.png")
         shortcuts = {
             os.path.join(box.desktop, DESKTOP_LINK):
                 [("Type", "Application"), ("Name", "《Korvane》"),
-                 ("Exec", '"%s" 1' % exe), ("Terminal", "false")],
+                 ("Exec", '"%s" 1' % exe), ("Icon", program_icon),
+                 ("StartupWMClass", "Korvane"), ("Terminal", "false")],
             os.path.join(box.menu, PROGRAM_LINK):
                 [("Type", "Application"), ("Name", "Korvane"),
-                 ("Exec", '"%s" 1' % exe), ("Terminal", "false")],
+                 ("Exec", '"%s" 1' % exe), ("Icon", program_icon),
+                 ("StartupWMClass", "Korvane"), ("Terminal", "false")],
             os.path.join(box.menu, UNINSTALL_LINK):
                 [("Type", "Application"), ("Name", "卸载-Korvane"),
                  ("Exec", '"%s" -u' % exe),
                  ("Icon", os.path.join(box.res_folder, "uninstall.ico")),
-                 ("Terminal", "false")],
+                 ("StartupWMClass", "Korvane"), ("Terminal", "false")],
         }
         for path, pairs in shortcuts.items():
             self.assertEqual(installtest.read_desktop(path), pairs, path)
@@ -80,8 +84,9 @@ class InstallSetupTest(unittest.TestCase):
         self.assertEqual(kvtest.file_version_of(exe), "1.0.0.0")
 
         defaults = os.path.join(installtest.SOURCE_DIR, "res", "defaults")
-        self.assertEqual(kvtest.read_bytes(os.path.join(box.res_folder, "uninstall.ico")),
-                         kvtest.read_bytes(os.path.join(defaults, "uninstall.ico")))
+        for icon in ("uninstall.ico", "korvane.png"):
+            self.assertEqual(kvtest.read_bytes(os.path.join(box.res_folder, icon)),
+                             kvtest.read_bytes(os.path.join(defaults, icon)), icon)
         # The shipped settings, with the unpacked marker added and the
         # first-start marker reset by the copy.
         shipped = installtest.read_profile(os.path.join(defaults, "systemset.ini"))

@@ -98,6 +98,13 @@ TEST(DesktopEntry, ComposesTheWholeFile) {
             "[Desktop Entry]\nType=Application\nName=Korvane\nExec=\"/d/kovr/korvane\" 1\n"
             "Terminal=false\n");
 
+  kv::install::DesktopShortcut grouped = program;
+  grouped.iconPath = "/d/kovr/res/korvane.png";
+  grouped.windowClass = " Korvane";
+  EXPECT_EQ(ComposeDesktopEntry(grouped),
+            "[Desktop Entry]\nType=Application\nName=Korvane\nExec=\"/d/kovr/korvane\" 1\n"
+            "Icon=/d/kovr/res/korvane.png\nStartupWMClass=\\sKorvane\nTerminal=false\n");
+
   kv::install::DesktopShortcut uninstall = program;
   uninstall.name = "卸载-Korvane";
   uninstall.arguments = "-u";
@@ -118,10 +125,10 @@ TEST(CreateShellLink, WritesAnExecutableEntryNamedAfterTheFile) {
   const Case cases[] = {
       {"《Korvane》.desktop", "1", false,
        "[Desktop Entry]\nType=Application\nName=《Korvane》\nExec=\"/p/kovr/korvane\" 1\n"
-       "Terminal=false\n"},
+       "Icon=/p/kovr/res/korvane.png\nStartupWMClass=Korvane\nTerminal=false\n"},
       {"卸载-Korvane.desktop", "-u", true,
        "[Desktop Entry]\nType=Application\nName=卸载-Korvane\nExec=\"/p/kovr/korvane\" -u\n"
-       "Icon=/p/kovr/res/uninstall.ico\nTerminal=false\n"},
+       "Icon=/p/kovr/res/uninstall.ico\nStartupWMClass=Korvane\nTerminal=false\n"},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(kv::install::CreateShellLink("/p/kovr/korvane", c.arguments, folder.string(),

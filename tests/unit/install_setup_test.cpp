@@ -166,6 +166,7 @@ const std::vector<std::string> kFirstRunTree = {
     "data/rozovizo_7/kovr",
     "data/rozovizo_7/kovr/korvane",
     "data/rozovizo_7/kovr/res",
+    "data/rozovizo_7/kovr/res/korvane.png",
     "data/rozovizo_7/kovr/res/systemset.ini",
     "data/rozovizo_7/kovr/res/uninstall.ico",
     "download",
@@ -208,13 +209,13 @@ TEST(FirstStartSetup, AFirstRunMakesExactlyTheInstallation) {
   const std::string menu = s.layout.programsFolder + "/Korvane/Korvane";
   EXPECT_EQ(ReadTestFile(s.layout.desktopFolder + "/《Korvane》.desktop"),
             "[Desktop Entry]\nType=Application\nName=《Korvane》\nExec=\"" + exe +
-                "\" 1\nTerminal=false\n");
-  EXPECT_EQ(
-      ReadTestFile(menu + "/Korvane.desktop"),
-      "[Desktop Entry]\nType=Application\nName=Korvane\nExec=\"" + exe + "\" 1\nTerminal=false\n");
+                "\" 1\nIcon=" + pf + "/res/korvane.png\nStartupWMClass=Korvane\nTerminal=false\n");
+  EXPECT_EQ(ReadTestFile(menu + "/Korvane.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Korvane\nExec=\"" + exe + "\" 1\nIcon=" + pf +
+                "/res/korvane.png\nStartupWMClass=Korvane\nTerminal=false\n");
   EXPECT_EQ(ReadTestFile(menu + "/卸载-Korvane.desktop"),
-            "[Desktop Entry]\nType=Application\nName=卸载-Korvane\nExec=\"" + exe +
-                "\" -u\nIcon=" + pf + "/res/uninstall.ico\nTerminal=false\n");
+            "[Desktop Entry]\nType=Application\nName=卸载-Korvane\nExec=\"" + exe + "\" -u\nIcon=" +
+                pf + "/res/uninstall.ico\nStartupWMClass=Korvane\nTerminal=false\n");
   EXPECT_EQ(ReadTestFile(s.layout.uninstallEntryFile), "[VexaKorvane]\nPath=" + exe +
                                                            "\nDisplayName=Korvane\nPublisher=\n"
                                                            "UninstallString=" +

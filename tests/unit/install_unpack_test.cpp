@@ -176,8 +176,11 @@ TEST(UnpackDefaultFiles, TheShippedArchiveHoldsTheDefaultFiles) {
   const auto shipped = kv::res::Find(kv::res::Type::kZIP, kv::install::kDefaultsArchiveId);
   ASSERT_FALSE(shipped.empty());
   kv::install::UnpackDefaultFiles(pf.string(), shipped);
-  EXPECT_EQ(ReadTestFile(pf / "res" / "uninstall.ico"),
-            ReadTestFile(fs::path(KORVANE_SOURCE_DIR) / "res" / "defaults" / "uninstall.ico"));
+  for (const char* icon : {"uninstall.ico", "korvane.png"}) {
+    EXPECT_EQ(ReadTestFile(pf / "res" / icon),
+              ReadTestFile(fs::path(KORVANE_SOURCE_DIR) / "res" / "defaults" / icon))
+        << icon;
+  }
   const std::string shippedSettings =
       ReadTestFile(fs::path(KORVANE_SOURCE_DIR) / "res" / "defaults" / "systemset.ini");
   ASSERT_EQ(shippedSettings, kShippedSettings);

@@ -522,11 +522,12 @@ std::string ReadSourceFile(const std::string& relative) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(DefaultsArchive, HoldsExactlyTheSettingsFileAndTheUninstallIcon) {
+TEST(DefaultsArchive, HoldsExactlyTheSettingsFileAndTheTwoIcons) {
   const std::vector<ZipMember> members = ReadZip(kv::res::Find(Type::kZIP, 269));
-  ASSERT_EQ(members.size(), 2u);
+  ASSERT_EQ(members.size(), 3u);
   EXPECT_EQ(members[0].name, "systemset.ini");
   EXPECT_EQ(members[1].name, "uninstall.ico");
+  EXPECT_EQ(members[2].name, "korvane.png");
   for (const ZipMember& m : members) {
     SCOPED_TRACE(m.name);
     EXPECT_EQ(m.method, 8) << "deflated";
@@ -537,6 +538,12 @@ TEST(DefaultsArchive, HoldsExactlyTheSettingsFileAndTheUninstallIcon) {
   }
   EXPECT_EQ(members[0].size, 160u);
   EXPECT_EQ(members[1].size, 1150u);
+  // The program icon the shortcuts name: a square PNG, the committed copy.
+  const std::string icon(members[2].data.begin(), members[2].data.end());
+  EXPECT_EQ(icon, ReadSourceFile("res/defaults/korvane.png"));
+  ASSERT_GE(icon.size(), 24u);
+  EXPECT_EQ(icon.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_EQ(icon.substr(16, 8), std::string("\0\0\0\x80\0\0\0\x80", 8)) << "128 x 128";
 }
 
 TEST(DefaultsArchive, ShippedSettingsAre13AsciiLinesEndingInCrLf) {
@@ -562,7 +569,7 @@ TEST(DefaultsArchive, ShippedSettingsAre13AsciiLinesEndingInCrLf) {
 
 TEST(DefaultsArchive, UninstallIconIsOne16x16TrueColourIcon) {
   const std::vector<ZipMember> members = ReadZip(kv::res::Find(Type::kZIP, 269));
-  ASSERT_EQ(members.size(), 2u);
+  ASSERT_GE(members.size(), 2u);
   const std::vector<std::uint8_t>& ico = members[1].data;
   ASSERT_EQ(ico.size(), 1150u);
   const Bytes b(ico);

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/Paths.h"
+#include "platform/AppIdentity.h"
 #include "platform/Keys.h"
 #include "platform/linux/gtk/CairoPainter.h"
 #include "platform/linux/gtk/GtkWebViewImpl.h"
@@ -73,6 +74,11 @@ bool GtkGui::Initialize() {
   }
   // The launcher draws on X11 (window ids, shapes, XGrabKey).
   gdk_set_allowed_backends("x11");
+  // Every window gets the same WM_CLASS, whatever the executable is called
+  // (the installed copy, the update download, the uninstaller's temporary
+  // copy), matching the StartupWMClass of the launcher's desktop entries.
+  g_set_prgname(kWindowInstanceName);
+  gdk_set_program_class(kWindowClassName);
   if (gtk_init_check(nullptr, nullptr) == FALSE || XDisplay() == nullptr) {
     return false;
   }
