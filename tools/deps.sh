@@ -10,6 +10,7 @@ build_packages=(
 )
 test_packages=(
   googletest libgtest-dev clang libclang-rt-14-dev desktop-file-utils unzip libglib2.0-bin
+  lintian appstream man-db
 )
 
 wanted=("${build_packages[@]}")

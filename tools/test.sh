@@ -14,6 +14,15 @@ cmake -S . -B build -G Ninja -DKORVANE_WERROR=ON -DKORVANE_TESTS=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+echo "== Debian package: validate, install, run from /usr/bin, remove"
+if [ "$(id -u)" -eq 0 ]; then
+  package_start=$SECONDS
+  tools/package-test.sh build
+  echo "package stage: $((SECONDS - package_start)) s"
+else
+  echo "not run: installing the package needs root"
+fi
+
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DKORVANE_WERROR=ON -DKORVANE_GUI=OFF -DKORVANE_SANITIZE=ON \
   -DCMAKE_BUILD_TYPE=Debug >/dev/null
