@@ -94,6 +94,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM  # so that the package is removed on an interrupt too
 
 echo "-- package"
 rm -f "$build"/korvane_*.deb

@@ -54,9 +54,10 @@ class WindowClass(unittest.TestCase):
         self.addCleanup(launcher.stop)
         found = lt.wait_for_login_windows()
         login, popup = found["login"], found["popup"]
-        lt.wait_for_page_shown(popup, name="window-class-login.png")
         # The pop-up has no name to find it by: the two managed windows are it and the login window.
         self.assertEqual(len(self.assert_classes([login.id], "login")), 2)
+
+        lt.wait_for_page_shown(popup, name="window-class-login.png")
 
         lt.log_in(popup)
         main = lt.wait_for_main_window()
