@@ -51,8 +51,12 @@ fi
 [ -z "${DISPLAY:-}" ] || export GDK_BACKEND=x11
 [ -n "${DISPLAY:-}" ] || export GDK_BACKEND=x11 DISPLAY=:0
 
-# The demo site on a free loopback port; the launcher is pointed at it.
-python3 tools/demo-site/server.py --port 0 --port-file "$work/port" 2>"$work/site.log" >/dev/null &
+# The demo site on a free loopback port; the launcher is pointed at it. Without a
+# display it holds the version answer until the collapsed pop-up is pictured.
+hold=()
+[ "$auto" = 0 ] || hold=(--hold-version)
+python3 tools/demo-site/server.py --port 0 --port-file "$work/port" "${hold[@]}" \
+  2>"$work/site.log" >/dev/null &
 site_pid=$!
 for _ in $(seq 200); do
   [ -s "$work/port" ] && break
@@ -89,25 +93,51 @@ wait_for() {
   cat "$work/launcher.log" >&2
   exit 1
 }
-# The top-left corner on screen of a mapped window of the given size, as "x y".
+# The top-left corner on screen of a shown window of the given size, as "x y".
+# The tree lists windows not shown yet too: the pop-up's window exists, at the
+# screen's corner, before it is placed and shown.
 window_at() {
-  xwininfo -root -tree | grep -E " $1\+-?[0-9]+\+-?[0-9]+ " | head -n1 | awk '{print $NF}' |
-    sed -E 's/^\+(-?[0-9]+)\+(-?[0-9]+)$/\1 \2/'
+  local id info
+  for id in $(xwininfo -root -tree | grep -E " $1\+-?[0-9]+\+-?[0-9]+ " | awk '{print $1}'); do
+    info=$(xwininfo -id "$id" 2>/dev/null) || continue
+    grep -q "Map State: IsViewable" <<<"$info" || continue
+    awk '/Absolute upper-left X:/ {x = $NF} /Absolute upper-left Y:/ {y = $NF}
+         END {print x, y}' <<<"$info"
+    return
+  done
 }
 has_window() { [ -n "$(window_at "$1")" ]; }
 site_saw() { grep -q "$1" "$work/site.log"; }
 
 # Screen pictures: the area "WxH+X+Y" of a fresh screenshot.
 grab() { import -window root -crop "$1" +repage "$2"; }
-# The page has been drawn over the pop-up's background (bitmap 318): a tenth of the
-# pixels differ (about 2,500 do while the page is collapsed, 95,000 once it shows).
+# How many pixels of two pictures of the same size differ (by more than a little).
+differing() {
+  # compare prints the count, possibly as 1.2e+05.
+  compare -metric AE -fuzz 8% "$1" "$2" null: 2>&1 | awk '{ printf "%d", $1 }'
+}
+# The page's area of the pop-up against its background (bitmap 318): about 2,500
+# pixels differ while the page is collapsed, 95,000 once it shows.
+page_pixels=$((686 * 437))
+popup_collapsed_drawn() {
+  grab "$page_area" "$work/now.png"
+  [ "$(differing "$work/collapsed.png" "$work/now.png")" -lt $((page_pixels / 10)) ]
+}
 popup_page_drawn() {
   grab "$page_area" "$work/now.png"
-  local differing
-  # compare prints the count of differing pixels, possibly as 1.2e+05.
-  differing=$(compare -metric AE -fuzz 8% "$work/collapsed.png" "$work/now.png" null: 2>&1 |
-    awk '{ printf "%d", $1 }')
-  [ "${differing:-0}" -gt $((686 * 437 / 10)) ]
+  [ "$(differing "$work/collapsed.png" "$work/now.png")" -gt $((page_pixels / 10)) ]
+}
+# The form has been filled in: the password field, typed into last, shows a dot
+# for each character (small bright blobs right of its label).
+password=korvane123
+password_typed() {
+  grab "190x27+$((popup_x + 427))+$((popup_y + 193))" "$work/now.png"
+  local dots
+  dots=$(convert "$work/now.png" -colorspace gray -threshold 50% \
+    -define connected-components:verbose=true -connected-components 8 null: |
+    awk '/gray\(255\)/ { split($2, box, /[x+]/); if (box[1] <= 6 && box[2] <= 5) n++ }
+         END { print n + 0 }')
+  [ "$dots" -eq ${#password} ]
 }
 # The game has been drawn below the main window's title strip and the page's top bar:
 # many colours.
@@ -121,19 +151,20 @@ wait_for 10 has_window 714x488
 read -r popup_x popup_y <<<"$(window_at 714x488)"
 page_area="686x437+$popup_x+$((popup_y + 47))"
 convert res/bitmap/318.bmp -crop 686x437+0+47 +repage "$work/collapsed.png"
-sleep 0.5
+wait_for 10 popup_collapsed_drawn
 import -window root "$shots/1-login-window.png"
 
 # The page is revealed once the version check has been answered.
+wait_for 30 site_saw "version .* held"
+kill -USR1 "$site_pid"
 wait_for 30 site_saw "version .* asked"
 wait_for 30 popup_page_drawn
-read -r popup_x popup_y <<<"$(window_at 714x488)"
 xdotool mousemove $((popup_x + 300)) $((popup_y + 20)) click 1
 xdotool key Tab
 xdotool type --delay 40 player1
 xdotool key Tab
-xdotool type --delay 40 korvane123
-sleep 0.3
+xdotool type --delay 40 "$password"
+wait_for 10 password_typed
 import -window root "$shots/2-login-page.png"
 xdotool key Return
 
@@ -142,4 +173,20 @@ read -r screen_w screen_h <<<"$(xdpyinfo | awk '/dimensions:/ {sub("x", " ", $2)
 game_area="$((screen_w - 20))x$((screen_h - 160))+10+120"
 wait_for 60 game_drawn
 import -window root "$shots/3-game.png"
+
+# Each picture shows a new stage: the login page filled in over the collapsed
+# pop-up, then the game instead of the login.
+must_differ() {
+  local area=$3 least=$4
+  convert "$1" -crop "$area" +repage "$work/before.png"
+  convert "$2" -crop "$area" +repage "$work/after.png"
+  if [ "$(differing "$work/before.png" "$work/after.png")" -le "$least" ]; then
+    echo "error: $(basename "$2") shows nothing new over $(basename "$1") in $area: $5" >&2
+    exit 1
+  fi
+}
+must_differ "$shots/1-login-window.png" "$shots/2-login-page.png" "$page_area" \
+  $((page_pixels / 10)) "the login page is not shown"
+must_differ "$shots/2-login-page.png" "$shots/3-game.png" "$game_area" \
+  $(((screen_w - 20) * (screen_h - 160) / 10)) "the game is not shown"
 echo "screenshots: $shots"

@@ -122,6 +122,12 @@ def geometry(window):
             values["Height"])
 
 
+def focused_window():
+    """The id of the window holding the keyboard focus, or None."""
+    result = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True)
+    return int(result.stdout) if result.returncode == 0 and result.stdout.strip() else None
+
+
 def click(x, y, button=1, repeat=1):
     run("xdotool", "mousemove", "--sync", str(x), str(y))
     time.sleep(0.1)

@@ -4,7 +4,9 @@ the download of an offered build, all over loopback on an ephemeral port."""
 import hashlib
 import http.client
 import os
+import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -26,9 +28,11 @@ class DemoSite:
     def __init__(self, *extra_args):
         self.folder = tempfile.mkdtemp(prefix="demo-site-")
         port_file = os.path.join(self.folder, "port")
-        self.process = subprocess.Popen(
-            [sys.executable, SERVER, "--port", "0", "--port-file", port_file, *extra_args],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.log = os.path.join(self.folder, "log")
+        with open(self.log, "wb") as log:
+            self.process = subprocess.Popen(
+                [sys.executable, SERVER, "--port", "0", "--port-file", port_file, *extra_args],
+                stdout=subprocess.PIPE, stderr=log, text=True)
         deadline = time.monotonic() + START_SECONDS
         while not os.path.exists(port_file):
             if self.process.poll() is not None or time.monotonic() > deadline:
@@ -39,6 +43,17 @@ class DemoSite:
             self.port = int(f.read())
         self.base = "http://127.0.0.1:%d" % self.port
         self.banner = self.process.stdout.readline().strip()
+
+    def wait_log(self, text):
+        """Waits until the site has logged a line holding `text`."""
+        deadline = time.monotonic() + START_SECONDS
+        while True:
+            with open(self.log, encoding="utf-8", errors="replace") as f:
+                if text in f.read():
+                    return
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                raise AssertionError("the site never logged " + repr(text))
+            time.sleep(0.02)
 
     def stop(self):
         if self.process.poll() is None:
@@ -210,6 +225,27 @@ class LoginAndGame(unittest.TestCase):
                 self.assertEqual((status, body), (200, b"0"))
         status, _, _ = fetch(self.site.base + "/getClientVersion.php?p=vexagame&g=kovr")
         self.assertEqual(status, 400)
+
+
+class HeldVersionReply(unittest.TestCase):
+    def test_answered_only_after_the_release(self):
+        site = DemoSite("--hold-version")
+        try:
+            path = "/getClientVersion.php?p=vexagame&g=kovr&v="
+            held = http.client.HTTPConnection("127.0.0.1", site.port, timeout=10)
+            held.request("GET", path + "1.0.0.0")
+            site.wait_log("version '1.0.0.0' held")
+            readable, _, _ = select.select([held.sock], [], [], 0)
+            self.assertEqual(readable, [], "answered while held")
+            os.kill(site.process.pid, signal.SIGUSR1)
+            reply = held.getresponse()
+            self.assertEqual((reply.status, reply.read()), (200, b"0"))
+            held.close()
+            # Once released, later requests are answered at once.
+            status, _, body = fetch(site.base + path + "1.0.0.1")
+            self.assertEqual((status, body), (200, b"0"))
+        finally:
+            self.assertEqual(site.stop(), 0)
 
 
 class OfferedUpdate(unittest.TestCase):

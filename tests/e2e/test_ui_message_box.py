@@ -14,10 +14,11 @@ MESSAGE = "是否退出《Korvane》登入器？"
 
 
 def open_box(**env):
+    """The box once the window manager has shown it (a visible window has been
+    placed) and it holds the focus, so keys reach it."""
     driver = e2e.Driver("messagebox", TITLE, MESSAGE, env=env)
     window = e2e.find_window("^" + TITLE + "$")
-    e2e.wait_for(lambda: e2e.geometry(window)[2] == 256, what="the box mapped")
-    time.sleep(0.3)
+    e2e.wait_for(lambda: e2e.focused_window() == window, what="the box to take the focus")
     return driver, window
 
 
@@ -73,13 +74,18 @@ class MessageBoxTest(unittest.TestCase):
         with driver:
             x, y, w, h = e2e.geometry(window)
             suffix = "" if e2e.compositor_running() else "_no_compositor"
-            shot = e2e.Screenshot("message_box%s.png" % suffix)
+
+            def title_drawn():
+                shot = e2e.Screenshot("message_box%s.png" % suffix)
+                title = shot.colours(x + 78, y + 8, 100, 25)
+                return any(e2e.near(c, (255, 255, 255), 2) for c in title) and shot
+
+            # Shown is not yet drawn: the picture is taken once the title is there.
+            shot = e2e.wait_for(title_drawn, what="the box drawn")
             self.assertLess(shot.dark_share(x, y, w, h, limit=4), 0.05, "no black areas")
             self.assertGreater(len(shot.colours(x, y, w, h)), 50, "a skinned face, not empty")
-            # Title (white) and message (pinkish white) ink where they belong.
-            title = shot.colours(x + 78, y + 8, 100, 25)
+            # The message's (pinkish white) ink where it belongs.
             text = shot.colours(x + 28, y + 35, 200, 30)
-            self.assertTrue(any(e2e.near(c, (255, 255, 255), 2) for c in title))
             self.assertTrue(any(e2e.near(c, (255, 236, 247), 2) for c in text))
             e2e.key("Escape")
             driver.wait_line(r"^result")

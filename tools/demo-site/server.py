@@ -105,10 +105,14 @@ class Offer:
 class DemoSiteServer(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, address, offer):
+    def __init__(self, address, offer, hold_version=False):
         super().__init__(address, DemoSiteHandler)
         self.offer = offer
         self.sessions = Sessions()
+        # Set when version requests may be answered (at once unless held).
+        self.version_released = threading.Event()
+        if not hold_version:
+            self.version_released.set()
 
     @property
     def base_url(self):
@@ -257,6 +261,9 @@ class DemoSiteHandler(http.server.BaseHTTPRequestHandler):
             self.send_text(400, "missing v")
             return
         version = first(query, "v")
+        if not self.server.version_released.is_set():
+            self.log_message("version %r held", version)
+            self.server.version_released.wait()
         offer = self.server.offer
         if offer and first(query, "g") == "kovr" and version != offer.version:
             reply = self.server.base_url + offer.download_path
@@ -371,6 +378,8 @@ def parse_arguments(argv):
                         help="offer this file as a newer launcher build")
     parser.add_argument("--offer-version", default=DEFAULT_OFFER_VERSION,
                         help="version of the offered build (default %s)" % DEFAULT_OFFER_VERSION)
+    parser.add_argument("--hold-version", action="store_true",
+                        help="answer version requests only after SIGUSR1")
     args = parser.parse_args(argv)
     if args.host != LOOPBACK:
         parser.error("refusing to listen on %s: the demo site serves 127.0.0.1 only" % args.host)
@@ -393,12 +402,13 @@ def write_port_file(path, port):
 def main(argv=None):
     args = parse_arguments(sys.argv[1:] if argv is None else argv)
     offer = Offer(os.path.abspath(args.offer_update), args.offer_version) if args.offer_update else None
-    server = DemoSiteServer((args.host, args.port), offer)
+    server = DemoSiteServer((args.host, args.port), offer, args.hold_version)
 
     def stop(_signum, _frame):
         raise SystemExit(0)
 
     signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGUSR1, lambda _signum, _frame: server.version_released.set())
     port = server.server_address[1]
     if args.port_file:
         write_port_file(args.port_file, port)

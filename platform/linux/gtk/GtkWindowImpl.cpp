@@ -19,6 +19,10 @@ namespace {
 // opaque stay part of the window; the rest is cut away.
 constexpr std::uint32_t kShapeAlphaThreshold = 128;
 
+// Names the GtkWindowImpl a layout is the client area of, so that a child can
+// reach its parent through the widget tree.
+constexpr char kWindowOfLayout[] = "korvane-window";
+
 MouseButton ButtonOf(guint button) {
   switch (button) {
     case 2:
@@ -116,6 +120,7 @@ GtkWindowImpl::GtkWindowImpl(GtkGui& gui, const WindowOptions& options, WindowEv
   g_signal_connect(layout_.get(), "enter-notify-event", G_CALLBACK(OnEnter), this);
   g_signal_connect(layout_.get(), "size-allocate", G_CALLBACK(OnLayoutAllocated), this);
   gtk_widget_show(layout_.get());
+  g_object_set_data(G_OBJECT(layout_.get()), kWindowOfLayout, this);
 
   if (kind_ == WindowKind::kChild) {
     if (ownerImpl != nullptr) {
@@ -257,6 +262,7 @@ GtkWindowImpl::~GtkWindowImpl() {
     g_main_loop_quit(modalLoop_);
   }
   g_signal_handlers_disconnect_by_data(layout_.get(), this);
+  g_object_set_data(G_OBJECT(layout_.get()), kWindowOfLayout, nullptr);
   if (focusOnPress_ != nullptr) {
     g_signal_handlers_disconnect_by_data(focusOnPress_, this);
     g_object_unref(focusOnPress_);
@@ -339,17 +345,34 @@ Size GtkWindowImpl::ClientSize() const {
   return {rect_.width, rect_.height};
 }
 
+// From the places kept here: a top-level window's place on the screen, and a
+// child's place in its parent's client area. The X server is not asked: while
+// the window manager frames a window just shown, the new frame sits at the
+// screen's corner until the manager has placed it, and the server answers that.
 Point GtkWindowImpl::ClientToScreen(Point client) const {
-  GdkWindow* gdkWindow = gtk_widget_get_mapped(layout_.get())
-                             ? gtk_layout_get_bin_window(GTK_LAYOUT(layout_.get()))
-                             : nullptr;
-  if (gdkWindow != nullptr) {
-    int x = 0;
-    int y = 0;
-    gdk_window_get_origin(gdkWindow, &x, &y);
-    return {client.x + x, client.y + y};
+  const Point inParent{client.x + rect_.x, client.y + rect_.y};
+  if (kind_ == WindowKind::kEmbedded) {
+    // The place is inside another program's window, which only the server knows.
+    GdkWindow* gdkWindow = gtk_widget_get_mapped(layout_.get())
+                               ? gtk_layout_get_bin_window(GTK_LAYOUT(layout_.get()))
+                               : nullptr;
+    if (gdkWindow != nullptr) {
+      int x = 0;
+      int y = 0;
+      gdk_window_get_origin(gdkWindow, &x, &y);
+      return {client.x + x, client.y + y};
+    }
+    return inParent;
   }
-  return {client.x + rect_.x, client.y + rect_.y};
+  if (window_) {
+    return inParent;
+  }
+  GtkWidget* parent = gtk_widget_get_parent(layout_.get());
+  const auto* parentWindow =
+      parent != nullptr
+          ? static_cast<const GtkWindowImpl*>(g_object_get_data(G_OBJECT(parent), kWindowOfLayout))
+          : nullptr;
+  return parentWindow != nullptr ? parentWindow->ClientToScreen(inParent) : inParent;
 }
 
 void GtkWindowImpl::Show() {
@@ -473,6 +496,8 @@ void GtkWindowImpl::UseRgbaVisualIfComposited() {
   }
   gtk_widget_set_visual(window_.get(), rgba);
   if (wasVisible) {
+    // Hiding forgot the place; the new native window is put there before it shows.
+    gtk_window_move(GTK_WINDOW(window_.get()), rect_.x, rect_.y);
     gtk_widget_show(window_.get());
   }
 }
@@ -716,16 +741,46 @@ gboolean GtkWindowImpl::OnWindowState(GtkWidget*, GdkEventWindowState* event, gp
   return FALSE;
 }
 
+// Where a configure report puts a top-level window on the screen, when it can
+// be trusted. The window manager's own (synthetic) reports give the screen
+// place. A real one gives the place in the parent, the frame once the window
+// is managed, so the server is asked; but only while the window shows: while
+// the manager frames a window, the frame sits at the screen's corner until it
+// is placed (and the manager's own report follows).
+std::optional<Point> GtkWindowImpl::ScreenPlaceOf(const GdkEventConfigure* event) {
+  if (event->send_event) {
+    return Point{event->x, event->y};
+  }
+  if (gdk_window_is_destroyed(event->window)) {
+    return std::nullopt;
+  }
+  GdkDisplay* display = gdk_window_get_display(event->window);
+  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+  const ::Window xid = gdk_x11_window_get_xid(event->window);
+  std::optional<Point> place;
+  gdk_x11_display_error_trap_push(display);
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(xdisplay, xid, &attributes) != 0 && attributes.map_state == IsViewable) {
+    int x = 0;
+    int y = 0;
+    ::Window child = 0;
+    if (XTranslateCoordinates(xdisplay, xid, attributes.root, 0, 0, &x, &y, &child) != 0) {
+      place = Point{x, y};
+    }
+  }
+  gdk_x11_display_error_trap_pop_ignored(display);
+  return place;
+}
+
 gboolean GtkWindowImpl::OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
   auto* self = static_cast<GtkWindowImpl*>(data);
-  int x = self->rect_.x;
-  int y = self->rect_.y;
+  Point at{self->rect_.x, self->rect_.y};
   // An embedded window's place is in its parent and only Place changes it; GDK
   // would report it on the screen, as for any top-level window.
   if (self->kind_ != WindowKind::kEmbedded) {
-    gdk_window_get_origin(event->window, &x, &y);
+    at = ScreenPlaceOf(event).value_or(at);
   }
-  Rect now{x, y, event->width, event->height};
+  Rect now{at.x, at.y, event->width, event->height};
   if (now != self->rect_) {
     self->rect_ = now;
     self->events_.OnGeometryChanged(now);
