@@ -31,11 +31,17 @@ class HttpListener {
   virtual bool OnBody(std::string_view piece) = 0;
 };
 
+inline constexpr std::string_view kHttpsDowngradeText = "Redirection from https to http refused";
+inline constexpr std::string_view kHttpsOnlyText = "Refused: only https addresses are allowed";
+
 struct HttpGetOptions {
   // The User-Agent text.
   std::string agent;
   // Limit for establishing the connection; nullopt leaves the library's default.
   std::optional<std::chrono::milliseconds> connectTimeout;
+  // Only https addresses are fetched, the first one and every redirection.
+  // Either way a redirection from https to http is refused.
+  bool httpsOnly = false;
 };
 
 struct HttpResult {
@@ -55,6 +61,8 @@ struct HttpResult {
 // end), so a body shorter or longer than announced ends normally and the listener
 // sees exactly the bytes that came; a connection that breaks (reset, time-out)
 // is a failure. A transfer that receives nothing for 60 seconds fails.
+// A redirection from an https address to an http one fails with
+// kHttpsDowngradeText, an http address under `httpsOnly` with kHttpsOnlyText.
 HttpResult HttpGet(const std::string& url, const HttpGetOptions& options, HttpListener& listener);
 
 }  // namespace kv::platform

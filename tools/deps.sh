@@ -5,11 +5,11 @@ set -euo pipefail
 
 build_packages=(
   build-essential cmake ninja-build pkg-config
-  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libcurl4-openssl-dev zlib1g-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libcurl4-openssl-dev zlib1g-dev libsodium-dev
   python3 xvfb openbox xcompmgr x11-utils xdotool imagemagick fonts-noto-cjk dbus-x11
 )
 test_packages=(
-  googletest libgtest-dev clang libclang-rt-14-dev desktop-file-utils unzip libglib2.0-bin
+  googletest libgtest-dev clang libclang-rt-14-dev desktop-file-utils unzip libglib2.0-bin minisign
   lintian appstream man-db
 )
 

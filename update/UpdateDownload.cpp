@@ -1,8 +1,8 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <memory>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -10,6 +10,7 @@
 #include "app/RunLog.h"
 #include "platform/Http.h"
 #include "platform/Os.h"
+#include "platform/PrivateFile.h"
 #include "update/UpdateModule.h"
 #include "update/UpdateSupport.h"
 
@@ -17,10 +18,15 @@ namespace kv::update {
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+std::string OpenFailureText(int error) {
+  if (error == ELOOP) {
+    return "a symbolic link stands at its place";
+  }
+  if (error == EEXIST) {
+    return "something other than a plain file of this user stands at its place";
+  }
+  return std::strerror(error);
+}
 
 // Streams the body onto the end of the target as it arrives. The status and
 // Content-Length are logged when the response headers are in; a target that
@@ -37,61 +43,80 @@ class DownloadListener final : public platform::HttpListener {
     total_ = contentLength ? app::ParseDecimal(*contentLength) : 0;
     app::WriteLog(WithNumber("Content length:", total_));
 
-    // Append mode creates a missing target and keeps what an existing one holds.
-    file_.reset(std::fopen(target_.c_str(), "ab"));
-    if (!file_ || std::fseek(file_.get(), 0, SEEK_END) != 0) {
-      file_.reset();
+    // Created anew, never through a link; a plain file of ours left by an
+    // earlier attempt is appended to.
+    if (const int error = file_.Open(target_); error != 0) {
+      app::WriteLog("Update download target cannot be opened: " + target_ + ": " +
+                    OpenFailureText(error));
       return false;
     }
-    existing_ = std::ftell(file_.get());
+    existing_ = file_.InitialSize();
     if (existing_ == total_) {
       app::WriteLog("ERROR!Before download dwFileSize == dwToatlSize,exit");
-      file_.reset();
+      file_.Close();
       return false;
     }
-    // Each piece goes to the file as it comes, without a second buffer.
-    std::setvbuf(file_.get(), nullptr, _IONBF, 0);
     return true;
   }
 
   bool OnBody(std::string_view piece) override {
-    if (std::fwrite(piece.data(), 1, piece.size(), file_.get()) != piece.size()) {
-      writeFailure_ = std::strerror(errno);
+    // Nothing beyond the announced length reaches the disk.
+    const std::int64_t room = std::max<std::int64_t>(0, total_ - existing_ - written_);
+    if (static_cast<std::int64_t>(piece.size()) > room) {
+      overlong_ = true;
+      piece = piece.substr(0, static_cast<std::size_t>(room));
+    }
+    if (const int error = file_.Write(piece); error != 0) {
+      writeFailure_ = std::strerror(error);
       return false;
     }
     written_ += static_cast<std::int64_t>(piece.size());
-    return true;
+    return !overlong_;
   }
 
   // Closes the target; false (with WriteFailure() set) when closing failed.
   bool Close() {
-    if (file_ && std::fclose(file_.release()) != 0) {
-      writeFailure_ = std::strerror(errno);
+    if (const int error = file_.Close(); error != 0) {
+      writeFailure_ = std::strerror(error);
       return false;
     }
     return true;
   }
 
   bool Complete() const { return existing_ + written_ == total_; }
+  bool Overlong() const { return overlong_; }
   std::int32_t Total() const { return total_; }
   const std::optional<std::string>& WriteFailure() const { return writeFailure_; }
 
  private:
   const std::string& target_;
-  FilePtr file_;
+  platform::PrivateFileWriter file_;
   std::int32_t total_ = 0;
   std::int64_t existing_ = 0;
   std::int64_t written_ = 0;
+  bool overlong_ = false;
   std::optional<std::string> writeFailure_;
 };
+
+void RemoveTarget(const std::string& target) {
+  std::error_code error;
+  std::filesystem::remove(target, error);
+}
 
 }  // namespace
 
 void CUpdateModule::DownloadAndRun(const std::string& url) {
   app::WriteLog("ExcuUpdate,URL=" + url);
+  if (m_cacheFolderError != 0) {
+    app::WriteLog("Update cache folder cannot be made: " +
+                  std::filesystem::path(m_strTempExe).parent_path().string() + ": " +
+                  std::strerror(m_cacheFolderError));
+    return;
+  }
   DownloadListener listener(m_strTempExe);
   // No connect limit here: the library's default applies to the download.
-  const platform::HttpResult result = platform::HttpGet(url, {AgentText(), std::nullopt}, listener);
+  const platform::HttpResult result =
+      platform::HttpGet(url, {AgentText(), std::nullopt, m_trust.httpsOnly}, listener);
   const bool closed = listener.Close();
   if (result.kind == platform::HttpResult::Kind::kFailed) {
     LogTransferFailure(result.failure);
@@ -99,6 +124,13 @@ void CUpdateModule::DownloadAndRun(const std::string& url) {
   }
   if (listener.WriteFailure()) {
     LogTransferFailure(*listener.WriteFailure());
+    RemoveTarget(m_strTempExe);  // a partial file is of no use and may fill the disk
+    return;
+  }
+  if (listener.Overlong()) {
+    app::WriteLog(WithNumber("Update refused: the download is longer than Content-Length:",
+                             listener.Total()));
+    RemoveTarget(m_strTempExe);
     return;
   }
   if (result.kind != platform::HttpResult::Kind::kComplete || !closed || !listener.Complete()) {
@@ -111,6 +143,10 @@ void CUpdateModule::DownloadAndRun(const std::string& url) {
     digest.clear();  // a failed digest is logged as an empty text
   }
   app::WriteLog("Finish download,file md5=" + digest);
+  if (!VetDownload(url)) {
+    RemoveTarget(m_strTempExe);
+    return;
+  }
   platform::MakeExecutable(m_strTempExe);
   m_launcher(m_strTempExe, m_strInstalledExe);
 }

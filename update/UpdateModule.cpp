@@ -11,6 +11,7 @@
 #include "app/Text.h"
 #include "platform/Http.h"
 #include "platform/Os.h"
+#include "platform/PrivateFile.h"
 #include "update/UpdateSupport.h"
 
 namespace kv::update {
@@ -65,13 +66,11 @@ std::string ReplyText(std::string_view bytes) {
 }  // namespace
 
 CUpdateModule::CUpdateModule(const std::string& tempFileName, const std::string& subFolder,
-                             Launcher launcher, Digest digest)
-    : m_launcher(std::move(launcher)), m_digest(std::move(digest)) {
+                             Launcher launcher, Digest digest, UpdateTrust trust)
+    : m_launcher(std::move(launcher)), m_digest(std::move(digest)), m_trust(std::move(trust)) {
   std::error_code error;
   const std::filesystem::path cache = app::GetCacheFolder();
-  if (!std::filesystem::is_directory(cache, error)) {
-    std::filesystem::create_directories(cache, error);
-  }
+  m_cacheFolderError = platform::MakePrivateFolder(cache);
   m_strTempExe = cache.string() + tempFileName;
   if (!std::filesystem::is_directory(m_strTempExe, error)) {
     std::filesystem::remove(m_strTempExe, error);
@@ -96,8 +95,8 @@ bool CUpdateModule::CheckVersion(const std::string& baseUrl, const std::string& 
 
 std::string CUpdateModule::HttpGetText() {
   ReplyListener listener;
-  const platform::HttpResult result =
-      platform::HttpGet(m_strCheckUrl, {AgentText(), kVersionConnectTimeout}, listener);
+  const platform::HttpResult result = platform::HttpGet(
+      m_strCheckUrl, {AgentText(), kVersionConnectTimeout, m_trust.httpsOnly}, listener);
   if (result.kind == platform::HttpResult::Kind::kFailed) {
     LogTransferFailure(result.failure);
     return {};

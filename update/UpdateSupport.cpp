@@ -19,6 +19,14 @@ void LogTransferFailure(std::string_view failure) {
   app::WriteLog(app::CutToUtf16Units(failure, kFailureTextLimit));
 }
 
+std::string SignatureUrl(const std::string& url) {
+  const std::size_t scheme = url.find("://");
+  const std::size_t pathStart = scheme == std::string::npos ? 0 : scheme + 3;
+  const std::size_t end = url.find_first_of("?#", pathStart);
+  const std::size_t at = end == std::string::npos ? url.size() : end;
+  return url.substr(0, at) + ".minisig" + url.substr(at);
+}
+
 std::string WithNumber(std::string_view head, long long number) {
   return std::string(head) + std::to_string(number);
 }

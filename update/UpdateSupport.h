@@ -15,6 +15,10 @@ std::string AgentText();
 // Logs "Try Download File Exception" and then the failure's text, cut to 254 characters.
 void LogTransferFailure(std::string_view failure);
 
+// The address of the signature of `url`: ".minisig" appended to its path,
+// before any query or fragment.
+std::string SignatureUrl(const std::string& url);
+
 // `head` followed by `number` in decimal, as "%ld" writes it.
 std::string WithNumber(std::string_view head, long long number);
 

@@ -59,16 +59,38 @@ bool NameIs(std::string_view name, std::string_view expected) {
   });
 }
 
+struct CurlStringDeleter {
+  void operator()(char* text) const { curl_free(text); }
+};
+
+// The scheme of `address` (lower case, as libcurl normalises it), with a
+// relative `address` taken against `base`; empty when it cannot be parsed.
+std::string SchemeOf(const char* base, const std::string& address) {
+  UrlPtr url(curl_url());
+  if (!url || (base != nullptr && curl_url_set(url.get(), CURLUPART_URL, base, 0) != CURLUE_OK) ||
+      curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) {
+    return {};
+  }
+  char* scheme = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) {
+    return {};
+  }
+  const std::unique_ptr<char, CurlStringDeleter> owned(scheme);
+  return scheme;
+}
+
 // Follows the header blocks of every response (interim ones, redirections, the
 // final one) and tells the listener about the final one before its body.
 class Transfer {
  public:
-  explicit Transfer(HttpListener& listener) : listener_(listener) {}
+  Transfer(HttpListener& listener, bool httpsOnly) : listener_(listener), httpsOnly_(httpsOnly) {}
 
   // The handle whose response codes are read; set before the transfer starts.
   void Attach(CURL* easy) { easy_ = easy; }
 
   bool stopped() const { return stopped_; }
+  // The reason a redirection was refused, or empty.
+  std::string_view refusal() const { return refusal_; }
 
   static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     return static_cast<Transfer*>(user)->Header(std::string_view(data, size * count));
@@ -86,7 +108,7 @@ class Transfer {
     const size_t taken = line.size();
     if (line.starts_with("HTTP/")) {
       contentLength_.reset();
-      locationSeen_ = false;
+      location_.reset();
       return taken;
     }
     const std::string_view text = TrimBlanks(line);
@@ -101,8 +123,8 @@ class Transfer {
     const std::string_view value = TrimBlanks(text.substr(colon + 1));
     if (NameIs(name, "content-length")) {
       contentLength_ = std::string(value);
-    } else if (NameIs(name, "location") && !value.empty()) {
-      locationSeen_ = true;
+    } else if (NameIs(name, "location") && !value.empty() && !location_) {
+      location_ = std::string(value);  // libcurl follows the first one
     }
     return taken;
   }
@@ -116,11 +138,32 @@ class Transfer {
     const bool tunnel = status == 0;
     const bool interim = status >= 100 && status < 200;
     // libcurl follows every 3xx response that names a Location.
-    const bool redirection = status >= 300 && status < 400 && locationSeen_;
-    if (tunnel || interim || redirection || responded_) {
+    const bool redirection = status >= 300 && status < 400 && location_;
+    if (redirection) {
+      return RedirectionAllowed();
+    }
+    if (tunnel || interim || responded_) {
       return true;
     }
     return Respond();
+  }
+
+  // An https address leads only to https addresses, and under httpsOnly so
+  // does every address.
+  bool RedirectionAllowed() {
+    char* current = nullptr;
+    curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &current);
+    const std::string from = SchemeOf(nullptr, current != nullptr ? current : "");
+    const std::string to = SchemeOf(current, *location_);
+    if (to.empty() || to == "https") {
+      return true;  // an address libcurl cannot follow fails there
+    }
+    if (httpsOnly_) {
+      refusal_ = kHttpsOnlyText;
+    } else if (from == "https") {
+      refusal_ = kHttpsDowngradeText;
+    }
+    return refusal_.empty();
   }
 
   bool Respond() {
@@ -152,7 +195,9 @@ class Transfer {
   HttpListener& listener_;
   bool responded_ = false;
   bool stopped_ = false;
-  bool locationSeen_ = false;
+  bool httpsOnly_ = false;
+  std::string refusal_;
+  std::optional<std::string> location_;
   std::optional<std::string> contentLength_;
 };
 
@@ -178,11 +223,14 @@ HttpResult HttpGet(const std::string& url, const HttpGetOptions& options, HttpLi
       parsed != CURLUE_OK) {
     return Failure(curl_url_strerror(parsed));
   }
+  if (options.httpsOnly && SchemeOf(nullptr, url) != "https") {
+    return Failure(std::string(kHttpsOnlyText));
+  }
 
   // The body runs until the server closes the connection, so ask it to.
   SlistPtr headers(curl_slist_append(nullptr, "Connection: close"));
   char errorText[CURL_ERROR_SIZE] = {};
-  Transfer transfer(listener);
+  Transfer transfer(listener, options.httpsOnly);
   // Declared after everything the handle points at (address, header list,
   // error buffer, transfer), so that it is cleaned up before any of them goes.
   EasyPtr easy(curl_easy_init());
@@ -193,8 +241,9 @@ HttpResult HttpGet(const std::string& url, const HttpGetOptions& options, HttpLi
 
   CURL* h = easy.get();
   curl_easy_setopt(h, CURLOPT_CURLU, address.get());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  const char* protocols = options.httpsOnly ? "https" : "http,https";
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirections);
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -222,6 +271,9 @@ HttpResult HttpGet(const std::string& url, const HttpGetOptions& options, HttpLi
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
 
   const CURLcode result = curl_easy_perform(h);
+  if (!transfer.refusal().empty()) {
+    return Failure(std::string(transfer.refusal()));
+  }
   if (transfer.stopped()) {
     return {HttpResult::Kind::kStopped, {}};
   }

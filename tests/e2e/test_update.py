@@ -15,6 +15,8 @@ from updatetest import SEPARATOR, VERSION_PATH, VERSION_QUERY  # noqa: E402
 
 DRIVER = os.environ["KORVANE_UPDATE_DRIVER_BIN"]
 NEXT = os.environ["KORVANE_NEXT_BIN"]
+RECORDER = os.environ["KORVANE_VERSION_NEWER_BIN"]
+NO_KEY = "Update signature not checked: this launcher was built without an update key"
 NO_HAND_OVER = 3
 DRIVER_TIMEOUT = 120
 HAND_OVER_TIMEOUT = 60
@@ -69,7 +71,7 @@ class UpdateTest(unittest.TestCase):
         digest = updatetest.file_md5(NEXT)
 
         self.assertEqual(self.run_installed(), 0, "the launcher exits with 0 after handing over")
-        self.assertEqual(updatetest.read_run_log(self.sandbox.run_log)[:8], [
+        self.assertEqual(updatetest.read_run_log(self.sandbox.run_log)[:9], [
             self.request_url(),
             "Http QueryInfoStatusCode:200",
             "Server response check version msg:" + download,
@@ -78,6 +80,7 @@ class UpdateTest(unittest.TestCase):
             "Content length:" + size,
             "Finish download,file size=" + size,
             "Finish download,file md5=" + digest,
+            NO_KEY,
         ])
         self.assertTrue(updatetest.same_bytes(self.sandbox.temp_exe, NEXT))
         self.assertTrue(os.access(self.sandbox.temp_exe, os.X_OK))
@@ -88,9 +91,9 @@ class UpdateTest(unittest.TestCase):
 
         # The hand-over process: copies itself over the installed copy, logs, starts it.
         messages = updatetest.wait_for_log(
-            self.sandbox.run_log, lambda m: len(m) >= 11 or "Update failure" in " ".join(m),
+            self.sandbox.run_log, lambda m: len(m) >= 12 or "Update failure" in " ".join(m),
             HAND_OVER_TIMEOUT)
-        self.assertEqual(messages[8:11], [
+        self.assertEqual(messages[9:12], [
             "Finish download,current file md5=" + digest,
             "Update success.Current Version:1.0.0.9",
             SEPARATOR,
@@ -113,12 +116,16 @@ class UpdateTest(unittest.TestCase):
     def test_hand_over_command_line_and_a_download_that_cannot_start(self):
         """The downloaded file is started with exactly "-d " + the installed path as
         its command line; when it cannot be started the launcher exits all the same."""
-        recorder = os.path.join(self.sandbox.root, "recorder.sh")
-        with open(recorder, "w", encoding="ascii") as stream:
-            stream.write('#!/bin/sh\nprintf "%s\\n" "$#" "$@" > "$0.args"\n')
+        # A newer build that writes its arguments to its own path + ".args".
+        recorder = RECORDER
+        # The same build with no program headers: its version record reads,
+        # but the system cannot start it.
         garbage = os.path.join(self.sandbox.root, "garbage.bin")
+        with open(RECORDER, "rb") as stream:
+            data = bytearray(stream.read())
+        data[56:58] = b"\0\0"  # e_phnum of a 64-bit ELF header
         with open(garbage, "wb") as stream:
-            stream.write(bytes(range(256)) * 64)
+            stream.write(data)
         arguments = self.sandbox.temp_exe + ".args"
         for name, served, ran in [("a program that records its arguments", recorder, True),
                                   ("bytes that are no program", garbage, False)]:
@@ -132,8 +139,9 @@ class UpdateTest(unittest.TestCase):
                 self.watch.wait_for(lambda p: all(r["ended"] for r in p.values()),
                                     HAND_OVER_TIMEOUT)
                 messages = updatetest.read_run_log(self.sandbox.run_log)
-                self.assertEqual(len(messages), 8, messages)
-                self.assertEqual(messages[-1], "Finish download,file md5=" + updatetest.file_md5(served))
+                self.assertEqual(len(messages), 9, messages)
+                self.assertEqual(messages[-2:], ["Finish download,file md5=" +
+                                                 updatetest.file_md5(served), NO_KEY])
                 self.assertTrue(updatetest.same_bytes(self.installed, DRIVER))
                 if ran:
                     with open(arguments, encoding="utf-8") as stream:

@@ -64,20 +64,22 @@ class Sandbox:
 class UpdateServer:
     """tests/support/scripted_http_server.py on a loopback ephemeral port."""
 
-    def __init__(self):
+    def __init__(self, tls=None):
+        """`tls`: (certificate file, key file) to serve https."""
         self.folder = tempfile.mkdtemp(prefix="kv-update-server-")
         self.script = os.path.join(self.folder, "script.json")
         self.request_log = os.path.join(self.folder, "requests.jsonl")
         self.set_routes({})
-        self.process = subprocess.Popen(
-            ["python3", "-u", SERVER_SCRIPT, "--script", self.script,
-             "--request-log", self.request_log],
-            stdout=subprocess.PIPE, text=True)
+        command = ["python3", "-u", SERVER_SCRIPT, "--script", self.script,
+                   "--request-log", self.request_log]
+        if tls is not None:
+            command += ["--tls-cert", tls[0], "--tls-key", tls[1]]
+        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
         line = self.process.stdout.readline()
         if not line.startswith("PORT "):
             self.stop()
             raise RuntimeError("the update server did not start: %r" % line)
-        self.base = "http://127.0.0.1:%d" % int(line.split()[1])
+        self.base = "%s://127.0.0.1:%d" % ("https" if tls else "http", int(line.split()[1]))
 
     def set_routes(self, routes):
         temporary = self.script + ".tmp"
@@ -97,6 +99,48 @@ class UpdateServer:
             self.process.wait(timeout=10)
         self.process.stdout.close()
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def make_tls_certificate(folder):
+    """A self-signed certificate for 127.0.0.1, made for this test only.
+    Returns (certificate, key, trust folder); the trust folder holds the
+    certificate as the system's bundle file, to be mounted over /etc/ssl/certs."""
+    certificate = os.path.join(folder, "server.pem")
+    key = os.path.join(folder, "server.key")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                    "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1",
+                    "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                    "-keyout", key, "-out", certificate],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    trust = os.path.join(folder, "trust")
+    os.makedirs(trust)
+    shutil.copy(certificate, os.path.join(trust, "ca-certificates.crt"))
+    subprocess.run(["openssl", "rehash", trust], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return certificate, key, trust
+
+
+def private_mounts(command, binds=(), tmpfs=()):
+    """`command` run in a mount namespace of its own (needs root), after
+    mounting each (source, target) of `binds` and each (target, size) of
+    `tmpfs` there; nothing is mounted for any other process, and the mounts
+    go when the command ends. Returns the wrapping command line."""
+    steps = ["set -e"]
+    for source, target in binds:
+        steps.append('mount --bind "%s" "%s"' % (source, target))
+    for target, size in tmpfs:
+        steps.append('mkdir -p "%s"' % target)
+        steps.append('mount -t tmpfs -o size=%s,mode=0700 tmpfs "%s"' % (size, target))
+    steps.append('exec "$@"')
+    return ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+            "\n".join(steps), "private-mounts"] + list(command)
+
+
+def can_mount_privately():
+    probe = subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                            "mount -t tmpfs -o size=4k tmpfs /mnt"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return probe.returncode == 0
 
 
 def unused_port():

@@ -24,6 +24,10 @@ void ResetUpdateSandbox();
 // `skipBytes` leaves out the start of the file.
 std::vector<std::string> ReadRunLogMessages(std::size_t skipBytes = 0);
 
+// Logged before the hand-over by a launcher built without an update key.
+inline const std::string kNoKeyLine =
+    "Update signature not checked: this launcher was built without an update key";
+
 // Stands for "any failure text" in an expected list of log messages: a
 // non-empty line of at most 254 characters.
 inline const std::string kAnyFailureText = "<failure text>";

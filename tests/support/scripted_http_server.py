@@ -7,7 +7,10 @@ it names), and any page a test wants to serve.
 
 Usage:
     scripted_http_server.py --script FILE [--request-log FILE] [--port-file FILE]
-                            [--port N] [--bind ADDRESS]
+                            [--port N] [--bind ADDRESS] [--tls-cert FILE --tls-key FILE]
+
+With --tls-cert and --tls-key it speaks https (TLS on every connection) and
+its base address begins with "https://".
 
 On start it prints "PORT <n>" on a line of its own to stdout (and writes <n> to
 --port-file, if given, by an atomic rename). It runs until it is terminated.
@@ -48,6 +51,7 @@ import argparse
 import json
 import os
 import socket
+import ssl
 import struct
 import sys
 import threading
@@ -155,18 +159,26 @@ class Handler(BaseHTTPRequestHandler):
 class ScriptedServer(ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, address, script_path, request_log):
+    def __init__(self, address, script_path, request_log, tls=None):
         super().__init__(address, Handler)
+        self.tls = tls
         self.script_path = script_path
         self.request_log = request_log
         self.log_lock = threading.Lock()
+
+    def get_request(self):
+        sock, address = super().get_request()
+        if self.tls is not None:
+            # The handshake runs in the request's own thread, when it first reads.
+            sock = self.tls.wrap_socket(sock, server_side=True, do_handshake_on_connect=False)
+        return sock, address
 
     def handle_error(self, request, client_address):
         pass  # a client that goes away mid-reply is part of the tests
 
     def base_url(self):
         host, port = self.server_address[:2]
-        return "http://%s:%d" % (host, port)
+        return "%s://%s:%d" % ("https" if self.tls is not None else "http", host, port)
 
     def load_script(self):
         try:
@@ -190,9 +202,15 @@ def main():
     parser.add_argument("--port-file")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--bind", default="127.0.0.1")
+    parser.add_argument("--tls-cert")
+    parser.add_argument("--tls-key")
     args = parser.parse_args()
 
-    server = ScriptedServer((args.bind, args.port), args.script, args.request_log)
+    tls = None
+    if args.tls_cert:
+        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        tls.load_cert_chain(args.tls_cert, args.tls_key)
+    server = ScriptedServer((args.bind, args.port), args.script, args.request_log, tls)
     port = server.server_address[1]
     if args.port_file:
         temporary = args.port_file + ".tmp"

@@ -3,19 +3,25 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "app/FileUtil.h"
+#include "platform/Http.h"
 #include "tests/support/EnvOverride.h"
 #include "tests/support/HttpFailureTexts.h"
 #include "tests/support/NoProxies.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/UpdateFixtures.h"
 #include "tests/support/UpdateSandbox.h"
+#include "update/Minisign.h"
 #include "update/UpdateModule.h"
 
 namespace {
@@ -25,6 +31,29 @@ using kv::test::FailureTextMatching;
 using kv::test::kAnyFailureText;
 using kv::test::ScriptedServer;
 using kv::update::CUpdateModule;
+
+// Limits the size of files this process writes while it lives; a write past
+// the limit fails with EFBIG rather than ending the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::size_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previousHandler_)(int) = nullptr;
+};
 
 std::string ReadFile(const fs::path& file) {
   std::ifstream stream(file, std::ios::binary);
@@ -44,12 +73,9 @@ class UpdateDownloadTest : public ::testing::Test {
 
   void SetUp() override {
     kv::test::ResetUpdateSandbox();
-    // A payload of several body pieces that is not one repeated byte.
-    std::mt19937 random(7);
-    payload_.resize(300001);
-    for (char& byte : payload_) {
-      byte = static_cast<char>(random());
-    }
+    // A newer build, made several body pieces long by bytes that are not one
+    // repeated byte.
+    payload_ = kv::test::VersionedBuild(true, 280001);
     payloadFile_ = kv::test::UpdateSandboxDataHome() / "new-build";
     WriteFile(payloadFile_, payload_);
     ASSERT_TRUE(kv::app::GetFileMd5(payloadFile_.string(), payloadMd5_));
@@ -57,11 +83,14 @@ class UpdateDownloadTest : public ::testing::Test {
 
   void TearDown() override { fs::remove(payloadFile_); }
 
-  CUpdateModule MakeUpdate() {
-    return CUpdateModule("/q7kovrtmp.exe", "/rozovizo_7/kovr/",
-                         [this](const std::string& tempExe, const std::string& installedExe) {
-                           launches_.push_back({tempExe, installedExe});
-                         });
+  // A launcher built without an update key unless `trust` says otherwise.
+  CUpdateModule MakeUpdate(kv::update::UpdateTrust trust = {}) {
+    return CUpdateModule(
+        "/q7kovrtmp.exe", "/rozovizo_7/kovr/",
+        [this](const std::string& tempExe, const std::string& installedExe) {
+          launches_.push_back({tempExe, installedExe});
+        },
+        &kv::app::GetFileMd5, std::move(trust));
   }
 
   // The routes of the download server, with the payload served from /file.
@@ -103,10 +132,10 @@ TEST_F(UpdateDownloadTest, CompleteTransferIsStartedInHandOverMode) {
     EXPECT_EQ(fs::status(update.TempExe()).permissions() & fs::perms::all,
               fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                   fs::perms::others_read | fs::perms::others_exec);
-    kv::test::ExpectRunLog(
-        {"ExcuUpdate,URL=" + url, "Http QueryInfoStatusCode:200", "Content length:" + size,
-         "Finish download,file size=" + size, "Finish download,file md5=" + payloadMd5_},
-        name);
+    kv::test::ExpectRunLog({"ExcuUpdate,URL=" + url, "Http QueryInfoStatusCode:200",
+                            "Content length:" + size, "Finish download,file size=" + size,
+                            "Finish download,file md5=" + payloadMd5_, kv::test::kNoKeyLine},
+                           name);
   }
 }
 
@@ -161,8 +190,9 @@ TEST_F(UpdateDownloadTest, IncompleteTransferLeavesTheLauncherRunning) {
        R"({"file": )" + file + R"(, "content_length": )" + std::to_string(size - 10) + "}",
        get,
        {"ExcuUpdate,URL=" + get, "Http QueryInfoStatusCode:200",
-        "Content length:" + std::to_string(size - 10)},
-       Target::kWhole},
+        "Content length:" + std::to_string(size - 10),
+        "Update refused: the download is longer than Content-Length:" + std::to_string(size - 10)},
+       Target::kAbsent},
       {"announced more than the file",
        R"({"file": )" + file + R"(, "content_length": )" + std::to_string(size + 1) + "}",
        get,
@@ -228,43 +258,154 @@ TEST_F(UpdateDownloadTest, TargetLeftFromAnEarlierAttempt) {
     kv::test::ExpectRunLog(expected, "already as long as announced");
   }
   {
-    // The whole body is appended after what is there, so existing + written
-    // exceeds the announced length and nothing is started.
+    // The whole body would go after what is there, past the announced
+    // length: it is cut there, refused, and the target is removed.
     SCOPED_TRACE("shorter than announced");
     kv::test::ResetUpdateSandbox();
     CUpdateModule update = MakeUpdate();
     WriteFile(update.TempExe(), "stale");
     update.DownloadAndRun(url);
     EXPECT_TRUE(launches_.empty());
-    EXPECT_TRUE(ReadFile(update.TempExe()) == "stale" + payload_) << "body not appended";
-    kv::test::ExpectRunLog(Head(url), "shorter than announced");
+    EXPECT_FALSE(fs::exists(update.TempExe()));
+    std::vector<std::string> expected = Head(url);
+    expected.push_back("Update refused: the download is longer than Content-Length:" +
+                       std::to_string(payload_.size()));
+    kv::test::ExpectRunLog(expected, "shorter than announced");
   }
 }
 
+// Whatever stands at the target's place is never written through: the bytes
+// of an outside file stay as they were, and nothing is started.
 TEST_F(UpdateDownloadTest, TargetThatCannotBeWritten) {
   const std::string url = server_.BaseUrl() + "/file";
   SetRoutes("{}");
-  {
-    SCOPED_TRACE("target cannot be opened");
-    CUpdateModule update = MakeUpdate();
-    fs::create_directory(update.TempExe());
-    update.DownloadAndRun(url);
-    EXPECT_TRUE(launches_.empty());
-    kv::test::ExpectRunLog(Head(url), "target cannot be opened");
-  }
-  {
-    SCOPED_TRACE("write fails");
+  const fs::path outside = kv::test::UpdateSandboxDataHome() / "outside-file";
+  const std::string outsideBytes = "the player's own file\n";
+  const std::string linkText = "a symbolic link stands at its place";
+  const std::string otherText =
+      "something other than a plain file of this user stands at its place";
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> plant;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"a folder", [](const fs::path& at) { fs::create_directory(at); }, "Is a directory"},
+      {"a link to an outside file", [&](const fs::path& at) { fs::create_symlink(outside, at); },
+       linkText},
+      {"a dangling link to an outside name",
+       [&](const fs::path& at) { fs::create_symlink(outside.string() + "-new", at); }, linkText},
+      {"a link to a device", [](const fs::path& at) { fs::create_symlink("/dev/full", at); },
+       linkText},
+      {"a hard link of an outside file",
+       [&](const fs::path& at) { fs::create_hard_link(outside, at); }, otherText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     kv::test::ResetUpdateSandbox();
+    WriteFile(outside, outsideBytes);
+    fs::permissions(outside, fs::perms::owner_read | fs::perms::owner_write);
     CUpdateModule update = MakeUpdate();
-    // Every write to /dev/full fails with "no space left".
-    fs::create_symlink("/dev/full", update.TempExe());
+    c.plant(update.TempExe());
     update.DownloadAndRun(url);
     EXPECT_TRUE(launches_.empty());
+    EXPECT_EQ(ReadFile(outside), outsideBytes) << "the outside file was changed";
+    EXPECT_FALSE(fs::exists(outside.string() + "-new"));
     std::vector<std::string> expected = Head(url);
-    expected.insert(expected.end(), {"Try Download File Exception",
-                                     FailureTextMatching("No space left on device")});
-    kv::test::ExpectRunLog(expected, "write fails");
+    expected.push_back("Update download target cannot be opened: " + update.TempExe() + ": " +
+                       c.failure);
+    kv::test::ExpectRunLog(expected, c.name);
+    fs::remove(outside);
   }
+}
+
+// The cache folder is this user's alone; one that cannot be made (or is a
+// link) fails the update before anything is fetched.
+TEST_F(UpdateDownloadTest, CacheFolderIsPrivate) {
+  const fs::path cache = kv::test::UpdateSandboxDataHome() / "cache";
+  const std::string url = server_.BaseUrl() + "/file";
+  SetRoutes("{}");
+  for (const bool existed : {false, true}) {
+    SCOPED_TRACE(existed ? "existing open folder" : "new folder");
+    kv::test::ResetUpdateSandbox();
+    if (existed) {
+      fs::create_directory(cache);
+      fs::permissions(cache, fs::perms::all);
+    }
+    CUpdateModule update = MakeUpdate();
+    EXPECT_EQ(fs::symlink_status(cache).permissions() & fs::perms::all, fs::perms::owner_all);
+  }
+
+  const fs::path elsewhere = kv::test::UpdateSandboxDataHome() / "elsewhere";
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"a file at its place", [&] { WriteFile(cache, "x"); }, "Not a directory"},
+      {"a link to another folder",
+       [&] {
+         fs::create_directory(elsewhere);
+         fs::create_directory_symlink(elsewhere, cache);
+       },
+       "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kv::test::ResetUpdateSandbox();
+    c.plant();
+    CUpdateModule update = MakeUpdate();
+    update.DownloadAndRun(url);
+    EXPECT_TRUE(launches_.empty());
+    kv::test::ExpectRunLog({"ExcuUpdate,URL=" + url, "Update cache folder cannot be made: " +
+                                                         cache.string() + ": " + c.failure},
+                           c.name);
+    EXPECT_TRUE(server_.Requests().empty()) << "the download was fetched";
+    EXPECT_FALSE(fs::exists(elsewhere / "q7kovrtmp.exe"));
+    fs::remove(cache);
+    fs::remove_all(elsewhere);
+  }
+}
+
+// A write that fails (here: the file size limit of the process) fails the
+// update, and the partial file is removed.
+TEST_F(UpdateDownloadTest, WriteFailureRemovesThePartialFile) {
+  const std::string url = server_.BaseUrl() + "/file";
+  SetRoutes("{}");
+  CUpdateModule update = MakeUpdate();
+  {
+    FileSizeLimit limit(payload_.size() / 2);
+    update.DownloadAndRun(url);
+  }
+  EXPECT_TRUE(launches_.empty());
+  EXPECT_FALSE(fs::exists(update.TempExe()));
+  std::vector<std::string> expected = Head(url);
+  expected.insert(expected.end(),
+                  {"Try Download File Exception", FailureTextMatching("File too large")});
+  kv::test::ExpectRunLog(expected, "write fails");
+}
+
+// The body is cut at Content-Length: with the process's file size limit set
+// to exactly the announced length, an over-long body is refused as such and
+// never fails as a write beyond the limit.
+TEST_F(UpdateDownloadTest, OverlongBodyNeverGrowsTheFilePastContentLength) {
+  const std::size_t announced = payload_.size() - 20000;
+  SetRoutes(R"({"file": )" + ScriptedServer::JsonString(payloadFile_) + R"(, "content_length": )" +
+            std::to_string(announced) + "}");
+  const std::string url = server_.BaseUrl() + "/get";
+  CUpdateModule update = MakeUpdate();
+  {
+    FileSizeLimit limit(announced);
+    update.DownloadAndRun(url);
+  }
+  EXPECT_TRUE(launches_.empty());
+  EXPECT_FALSE(fs::exists(update.TempExe()));
+  kv::test::ExpectRunLog(
+      {"ExcuUpdate,URL=" + url, "Http QueryInfoStatusCode:200",
+       "Content length:" + std::to_string(announced),
+       "Update refused: the download is longer than Content-Length:" + std::to_string(announced)},
+      "over-long body");
 }
 
 // The digest is only written to the log: when it fails, the line has an empty
@@ -283,7 +424,8 @@ TEST_F(UpdateDownloadTest, FailedDigestIsLoggedEmptyAndTheHandOverGoesAhead) {
         digested.push_back(path);
         digest += "0123";  // a partial result that must not reach the log
         return false;
-      });
+      },
+      kv::update::UpdateTrust{});
   update.DownloadAndRun(url);
 
   EXPECT_EQ(digested, std::vector<std::string>{update.TempExe()});
@@ -293,7 +435,7 @@ TEST_F(UpdateDownloadTest, FailedDigestIsLoggedEmptyAndTheHandOverGoesAhead) {
   EXPECT_TRUE(ReadFile(update.TempExe()) == payload_) << "downloaded bytes differ";
   kv::test::ExpectRunLog(
       {"ExcuUpdate,URL=" + url, "Http QueryInfoStatusCode:200", "Content length:" + size,
-       "Finish download,file size=" + size, "Finish download,file md5="},
+       "Finish download,file size=" + size, "Finish download,file md5=", kv::test::kNoKeyLine},
       "digest failed");
 }
 
@@ -315,6 +457,152 @@ TEST_F(UpdateDownloadTest, HttpsThroughAProxyWhoseTunnelCloses) {
   const auto requests = server_.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].target, target);
+}
+
+// A launcher built with an update key hands over only a download whose
+// signature (the download's address + ".minisig") verifies with that key.
+TEST_F(UpdateDownloadTest, SignatureDecidesTheHandOver) {
+  const kv::test::MinisignTestKey key;
+  const kv::test::MinisignTestKey otherKey;
+  const std::string keyId =
+      kv::update::MinisignKeyIdText(kv::update::ParseMinisignPublicKey(key.PublicKeyLine())->keyId);
+  const std::string otherId = kv::update::MinisignKeyIdText(
+      kv::update::ParseMinisignPublicKey(otherKey.PublicKeyLine())->keyId);
+  using Kind = kv::test::MinisignTestKey::Kind;
+  std::string commentChanged = key.Sign(payload_);
+  commentChanged.replace(commentChanged.find("timestamp"), 9, "timestamq");
+  const std::string url = server_.BaseUrl() + "/file";
+  const std::string sigUrl = url + ".minisig";
+  const std::string refused = "Update refused: signature " + sigUrl;
+  auto served = [](const std::string& text) {
+    return R"({"body": )" + ScriptedServer::JsonString(text) + "}";
+  };
+  const struct {
+    const char* name;
+    std::string signatureReply;
+    std::string outcome;  // the log line after the digest
+    bool handedOver;
+  } cases[] = {
+      {"prehashed signature", served(key.Sign(payload_)),
+       "Update signature verified, key id " + keyId, true},
+      {"plain signature", served(key.Sign(payload_, Kind::kPlain)),
+       "Update signature verified, key id " + keyId, true},
+      {"signature of other bytes", served(key.Sign(payload_.substr(1))),
+       refused + " does not match the file", false},
+      {"signature by another key", served(otherKey.Sign(payload_)),
+       refused + " is made with another key: key id " + otherId + ", expected " + keyId, false},
+      {"trusted comment changed", served(commentChanged),
+       refused + " does not match its trusted comment", false},
+      {"no signature (404)", R"({"status": 404})", refused + " cannot be fetched, status 404",
+       false},
+      {"malformed signature", served("untrusted comment: x\nnot a signature\n"),
+       refused + " is malformed", false},
+      {"empty signature", served(""), refused + " is malformed", false},
+      {"over-long signature", R"({"fill": {"text": "A", "count": 5000}})", refused + " is too long",
+       false},
+      {"signature transfer reset",
+       R"({"body": )" + ScriptedServer::JsonString(key.Sign(payload_)) + R"(, "reset_after": 10})",
+       kAnyFailureText, false},
+  };
+  const std::string size = std::to_string(payload_.size());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kv::test::ResetUpdateSandbox();
+    launches_.clear();
+    server_.SetRoutes(R"({"/file": {"file": )" + ScriptedServer::JsonString(payloadFile_) +
+                      R"(}, "/file.minisig": )" + c.signatureReply + "}");
+    CUpdateModule update = MakeUpdate({key.PublicKeyLine(), false});
+    update.DownloadAndRun(url);
+
+    EXPECT_EQ(launches_.size(), c.handedOver ? 1u : 0u);
+    EXPECT_EQ(fs::exists(update.TempExe()), c.handedOver) << "a refused download was kept";
+    std::vector<std::string> expected = Head(url);
+    expected.insert(expected.end(), {"Finish download,file size=" + size,
+                                     "Finish download,file md5=" + payloadMd5_, c.outcome});
+    if (c.outcome == kAnyFailureText) {
+      // The failure text follows the line that names the signature's address.
+      const auto log = kv::test::ReadRunLogMessages();
+      ASSERT_EQ(log.size(), expected.size());
+      EXPECT_TRUE(log.back().starts_with(refused + " cannot be fetched: ")) << log.back();
+    } else {
+      kv::test::ExpectRunLog(expected, c.name);
+    }
+    const auto requests = server_.Requests();  // of every case so far
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[requests.size() - 2].target, "/file");
+    EXPECT_EQ(requests.back().target, "/file.minisig");
+  }
+}
+
+// After the size (and signature) check, only a build newer than the running
+// one (the unit tests are 1.0.0.0) is handed over: no downgrade, no loop.
+TEST_F(UpdateDownloadTest, OnlyANewerVersionIsHandedOver) {
+  const kv::test::MinisignTestKey key;
+  const std::string url = server_.BaseUrl() + "/file";
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  std::ifstream selfStream(self, std::ios::binary);
+  const std::string sameVersion{std::istreambuf_iterator<char>(selfStream),
+                                std::istreambuf_iterator<char>()};
+  const struct {
+    const char* name;
+    std::string build;
+    bool signedWithKey;
+    std::string refusal;  // empty: handed over
+  } cases[] = {
+      {"newer", kv::test::VersionedBuild(true, 100), false, ""},
+      {"newer, signed", kv::test::VersionedBuild(true, 100), true, ""},
+      {"older", kv::test::VersionedBuild(false, 100), false,
+       "Update refused: version 0.9.9.9 of the download is not newer than 1.0.0.0"},
+      {"older, signed", kv::test::VersionedBuild(false, 100), true,
+       "Update refused: version 0.9.9.9 of the download is not newer than 1.0.0.0"},
+      {"the same version", sameVersion, false,
+       "Update refused: version 1.0.0.0 of the download is not newer than 1.0.0.0"},
+      {"no version record", std::string(5000, 'x'), false,
+       "Update refused: the download has no version record"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kv::test::ResetUpdateSandbox();
+    launches_.clear();
+    WriteFile(payloadFile_, c.build);
+    std::string md5;
+    ASSERT_TRUE(kv::app::GetFileMd5(payloadFile_.string(), md5));
+    server_.SetRoutes(R"({"/file": {"file": )" + ScriptedServer::JsonString(payloadFile_) +
+                      R"(}, "/file.minisig": {"body": )" +
+                      ScriptedServer::JsonString(key.Sign(c.build)) + "}}");
+    CUpdateModule update = MakeUpdate({c.signedWithKey ? key.PublicKeyLine() : "", false});
+    update.DownloadAndRun(url);
+
+    const std::string size = std::to_string(c.build.size());
+    std::vector<std::string> expected = {
+        "ExcuUpdate,URL=" + url, "Http QueryInfoStatusCode:200", "Content length:" + size,
+        "Finish download,file size=" + size, "Finish download,file md5=" + md5};
+    expected.push_back(c.signedWithKey
+                           ? "Update signature verified, key id " +
+                                 kv::update::MinisignKeyIdText(
+                                     kv::update::ParseMinisignPublicKey(key.PublicKeyLine())->keyId)
+                           : kv::test::kNoKeyLine);
+    if (!c.refusal.empty()) {
+      expected.push_back(c.refusal);
+    }
+    kv::test::ExpectRunLog(expected, c.name);
+    EXPECT_EQ(launches_.size(), c.refusal.empty() ? 1u : 0u);
+    EXPECT_EQ(fs::exists(update.TempExe()), c.refusal.empty());
+  }
+}
+
+// A launcher built https-only fetches no http address. (Redirections from
+// https are covered end to end, against a TLS server: tests/e2e/test_update_trust.py.)
+TEST_F(UpdateDownloadTest, HttpsOnlyRefusesHttp) {
+  SetRoutes("{}");
+  const std::string url = server_.BaseUrl() + "/file";
+  CUpdateModule update = MakeUpdate({"", true});
+  update.DownloadAndRun(url);
+  EXPECT_TRUE(launches_.empty());
+  kv::test::ExpectRunLog({"ExcuUpdate,URL=" + url, "Try Download File Exception",
+                          std::string(kv::platform::kHttpsOnlyText)},
+                         "https only");
+  EXPECT_TRUE(server_.Requests().empty());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tests/support/HttpFailureTexts.h"
 #include "tests/support/NoProxies.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/UpdateFixtures.h"
 #include "tests/support/UpdateSandbox.h"
 #include "update/UpdateDriver.h"
 
@@ -36,7 +37,7 @@ class UpdateDriverTest : public ::testing::Test {
     kv::test::ResetUpdateSandbox();
     ::setenv("KORVANE_UPDATE_URL", server_.BaseUrl().c_str(), 1);
     payloadFile_ = kv::test::UpdateSandboxDataHome() / "new-build";
-    std::ofstream(payloadFile_, std::ios::binary) << std::string(70000, 'n') << "ew build";
+    std::ofstream(payloadFile_, std::ios::binary) << kv::test::VersionedBuild(true, 70000);
     ASSERT_TRUE(kv::app::GetFileMd5(payloadFile_.string(), payloadMd5_));
   }
 
@@ -71,6 +72,9 @@ class UpdateDriverTest : public ::testing::Test {
 };
 
 TEST_F(UpdateDriverTest, SuccessfulAttemptThenAnAttemptWithoutUpdate) {
+  if (!kv::update::BuiltInUpdateTrust().publicKey.empty()) {
+    GTEST_SKIP() << "built with an update key: the test's download is not signed with it";
+  }
   const std::string download = server_.BaseUrl() + "/file";
   const std::string size = std::to_string(fs::file_size(payloadFile_));
   const fs::path dataHome = kv::test::UpdateSandboxDataHome();
@@ -88,7 +92,8 @@ TEST_F(UpdateDriverTest, SuccessfulAttemptThenAnAttemptWithoutUpdate) {
                                             "Http QueryInfoStatusCode:200",
                                             "Content length:" + size,
                                             "Finish download,file size=" + size,
-                                            "Finish download,file md5=" + payloadMd5_};
+                                            "Finish download,file md5=" + payloadMd5_,
+                                            kv::test::kNoKeyLine};
   kv::test::ExpectRunLog(success, "successful attempt");
   EXPECT_TRUE(fs::exists(tempExe));
 
