@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "app/FileUtil.h"
+#include "platform/VersionRecord.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kv::app::GetFileVersionText;
+using kv::platform::ParseVersionRecord;
+using kv::platform::ReadVersionRecord;
 using kv::test::ReadTestFile;
 using kv::test::TempFolder;
 using kv::test::WriteTestFile;
@@ -202,6 +205,32 @@ TEST(VersionText, CutCopiesOfTheTestProgramHaveNoVersion) {
   for (const std::uint64_t cut : cuts) {
     fs::resize_file(copy, cut);
     EXPECT_EQ(GetFileVersionText(copy.string()), kNoVersion) << "cut at " << cut;
+  }
+}
+
+// The reader over bytes in memory and the file reader agree on whole, cut and
+// damaged files.
+TEST(VersionText, BytesInMemoryReadLikeTheFile) {
+  const std::string good = BuildElf(Record(kOneTranslation));
+  const auto record = ParseVersionRecord(good);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(*record, Pairs(kOneTranslation));
+  EXPECT_EQ(ParseVersionRecord(ReadTestFile("/proc/self/exe")),
+            ReadVersionRecord("/proc/self/exe"));
+
+  TempFolder folder;
+  const fs::path program = folder / "program";
+  std::vector<std::string> variants;
+  for (std::size_t size = 0; size < good.size(); size += 7) {
+    variants.push_back(good.substr(0, size));
+  }
+  for (std::size_t at = 0; at < good.size(); ++at) {
+    variants.push_back(good);
+    variants.back()[at] = '\xFF';
+  }
+  for (const std::string& bytes : variants) {
+    WriteTestFile(program, bytes);
+    EXPECT_EQ(ParseVersionRecord(bytes), ReadVersionRecord(program)) << bytes.size() << " bytes";
   }
 }
 
