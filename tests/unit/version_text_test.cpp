@@ -93,6 +93,26 @@ TEST(VersionText, ReadsTheFileVersionOfEveryTranslation) {
       {"translation without a FileVersion",
        BuildElf(Record({{"Translation", "080403a8 040904b0"}, {"040904b0/FileVersion", "3.1"}})),
        "3.1"},
+      {"translation listed twice counts once",
+       BuildElf(
+           Record({{"Translation", "080403a8 080403a8"}, {"080403a8/FileVersion", "1.0.0.0"}})),
+       "1.0.0.0"},
+      // Counting every listing would make 9 MB of text from a record of 9 KB.
+      {"translation listed thousands of times counts once",
+       [] {
+         std::string list;
+         for (int i = 0; i < 3000; ++i) {
+           list += "a ";
+         }
+         return BuildElf(
+             Record({{"Translation", list}, {"a/FileVersion", std::string(3000, '9')}}));
+       }(),
+       std::string(3000, '9')},
+      {"first of two entries with the same name counts",
+       BuildElf(Record({{"Translation", "080403a8"},
+                        {"080403a8/FileVersion", "1.0.0.0"},
+                        {"080403a8/FileVersion", "2.0.0.0"}})),
+       "1.0.0.0"},
       {"no translation list", BuildElf(Record({{"080403a8/FileVersion", "1.2.3.4"}})), ""},
       {"empty record", BuildElf(Record({})), ""},
       {"record cut inside its last value",
