@@ -92,6 +92,8 @@ def version_record_seeds():
         "not-a-record.elf": elf(b"KVVERSION2\0a\0b\0\0"),
         "cut-in-table.elf": good[:-40],
         "32-bit.elf": good[:4] + b"\x01" + good[5:],
+        "translation-listed-again.elf": elf(b"KVVERSION1\0Translation\0" + b"a " * 60 +
+                                            b"\0a/FileVersion\0" + b"9" * 40 + b"\0\0"),
     }
 
 

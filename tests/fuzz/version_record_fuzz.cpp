@@ -1,9 +1,11 @@
 // Feeds arbitrary bytes to the version record reader, as a downloaded file
 // whose every byte an attacker chooses. The bytes are read twice: from memory,
 // where the sanitizer sees any read outside them, and from a file, which must
-// give the same record. Besides crashes it stops when a name or value holds a
-// NUL or is not found among the input bytes, or a record comes from a file
-// that is not a 64-bit little-endian ELF file.
+// give the same record, and the version text is taken from that file. Besides
+// crashes it stops when a name or value holds a NUL or is not found among the
+// input bytes, when a record comes from a file that is not a 64-bit
+// little-endian ELF file, and when the version text is longer than the file or
+// is not the no-version text for a file without a record.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/FileUtil.h"
 #include "platform/VersionRecord.h"
 
 namespace {
@@ -50,9 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   const auto fromFile = kv::platform::ReadVersionRecord(File());
+  const std::string text = kv::app::GetFileVersionText(File().string());
   std::error_code error;
   fs::remove(File(), error);
   Check(record == fromFile);
+
+  Check(text.size() <= size || !record);
+  Check(record || text == "None VerSion Supprot");
 
   if (record) {
     Check(bytes.starts_with(std::string_view("\177ELF\2\1", 6)));
