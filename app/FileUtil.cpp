@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string_view>
 
 #include "platform/Os.h"
@@ -31,25 +33,28 @@ std::string GetFileVersionText(const std::string& path) {
   if (!record) {
     return "None VerSion Supprot";
   }
-  auto lookup = [&](std::string_view name) -> const std::string* {
-    for (const auto& [key, value] : *record) {
-      if (key == name) {
-        return &value;
-      }
-    }
-    return nullptr;
-  };
+  // The first entry of each name counts. The record comes from a file that may
+  // be anything, so names are looked up in a map rather than by walking the
+  // record once per listed translation.
+  std::map<std::string_view, std::string_view> entries;
+  for (const auto& [key, value] : *record) {
+    entries.emplace(key, value);
+  }
   // Every translation contributes its FileVersion, run together, as the
-  // version resource of the original platform does.
+  // version resource of the original platform does. A translation listed again
+  // adds nothing: otherwise a record of a few kilobytes that lists one
+  // translation thousands of times would make a text of hundreds of megabytes.
   std::string text;
-  const std::string* translations = lookup("Translation");
-  std::string_view list = translations != nullptr ? *translations : std::string_view();
+  const auto translations = entries.find("Translation");
+  std::string_view list = translations != entries.end() ? translations->second : std::string_view();
+  std::set<std::string_view> seen;
   while (!list.empty()) {
     const std::size_t blank = list.find(' ');
     const std::string_view pair = list.substr(0, blank);
-    if (!pair.empty()) {
-      if (const std::string* version = lookup(std::string(pair) + "/FileVersion")) {
-        text += *version;
+    if (!pair.empty() && seen.insert(pair).second) {
+      const auto version = entries.find(std::string(pair) + "/FileVersion");
+      if (version != entries.end()) {
+        text += version->second;
       }
     }
     list = blank == std::string_view::npos ? std::string_view() : list.substr(blank + 1);

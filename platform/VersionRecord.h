@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,5 +15,8 @@ using VersionRecord = std::vector<std::pair<std::string, std::string>>;
 // The name/value pairs of the executable's version record; nullopt when the file
 // cannot be read or carries no record.
 std::optional<VersionRecord> ReadVersionRecord(const std::filesystem::path& file);
+
+// The same for an executable's whole contents already in memory.
+std::optional<VersionRecord> ParseVersionRecord(std::string_view executable);
 
 }  // namespace kv::platform

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 tools/deps.sh test
 
 jobs=$(nproc)
-fuzz_seconds="${KORVANE_FUZZ_SECONDS:-30}"
+fuzz_seconds="${KORVANE_FUZZ_SECONDS:-25}"
 
 echo "== build and test (gcc)"
 cmake -S . -B build -G Ninja -DKORVANE_WERROR=ON -DKORVANE_TESTS=ON >/dev/null

@@ -5,22 +5,19 @@
 #include <optional>
 #include <string_view>
 
-#include "app/Decimal.h"
 #include "app/Paths.h"
 #include "app/RunLog.h"
-#include "app/Text.h"
 #include "platform/Http.h"
 #include "platform/Os.h"
 #include "platform/PrivateFile.h"
 #include "update/UpdateSupport.h"
+#include "update/VersionReply.h"
 
 namespace kv::update {
 
 namespace {
 
 constexpr std::chrono::milliseconds kVersionConnectTimeout{5000};
-// Replies of at most this many characters mean "no update".
-constexpr std::size_t kLongestNoUpdateReply = 5;
 
 // The data home without trailing separators, so that exactly one stands
 // before the sub-folder text (which begins with one).
@@ -42,11 +39,7 @@ class ReplyListener final : public platform::HttpListener {
     return usable_;
   }
 
-  bool OnBody(std::string_view piece) override {
-    const std::size_t room = CUpdateModule::kMaxReplyBytes - text_.size();
-    text_.append(piece.substr(0, room));
-    return piece.size() <= room;
-  }
+  bool OnBody(std::string_view piece) override { return KeepVersionReplyBytes(text_, piece); }
 
   bool usable() const { return usable_; }
   const std::string& text() const { return text_; }
@@ -55,13 +48,6 @@ class ReplyListener final : public platform::HttpListener {
   bool usable_ = false;
   std::string text_;
 };
-
-// The reply is text: it ends at a NUL byte, and bytes that are not UTF-8
-// become U+FFFD, so that a garbage reply still makes a clean log line.
-std::string ReplyText(std::string_view bytes) {
-  bytes = bytes.substr(0, bytes.find('\0'));
-  return app::Utf16ToUtf8(app::Utf8ToUtf16(bytes));
-}
 
 }  // namespace
 
@@ -84,12 +70,13 @@ bool CUpdateModule::CheckVersion(const std::string& baseUrl, const std::string& 
   m_strCheckUrl = baseUrl + '/' + queryHead + version;
   const std::string reply = HttpGetText();
   app::WriteLog("Server response check version msg:" + reply);
-  if (app::Utf8ToUtf16(reply).size() <= kLongestNoUpdateReply || app::ParseDecimal(reply) < 0) {
+  std::optional<std::string> url = DownloadUrlFromReply(reply);
+  if (!url) {
     app::WriteLog("Finish Update.");
     app::WriteLog("=====================");
     return false;
   }
-  m_strDownloadUrl = reply;
+  m_strDownloadUrl = std::move(*url);
   return true;
 }
 
@@ -101,7 +88,7 @@ std::string CUpdateModule::HttpGetText() {
     LogTransferFailure(result.failure);
     return {};
   }
-  return listener.usable() ? ReplyText(listener.text()) : std::string();
+  return listener.usable() ? VersionReplyText(listener.text()) : std::string();
 }
 
 }  // namespace kv::update

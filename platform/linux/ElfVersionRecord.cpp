@@ -25,9 +25,17 @@ T Load(const char* p) {
   return value;  // ELF files of this platform are little-endian, like the host
 }
 
-class Reader {
+// Where the executable's bytes come from: a file, or bytes already in memory.
+// Read fails for any range that does not lie wholly inside them.
+class Source {
  public:
-  explicit Reader(const std::filesystem::path& file) : in_(file, std::ios::binary) {
+  virtual ~Source() = default;
+  virtual bool Read(std::uint64_t offset, std::uint64_t length, std::string& out) = 0;
+};
+
+class FileSource final : public Source {
+ public:
+  explicit FileSource(const std::filesystem::path& file) : in_(file, std::ios::binary) {
     // A stream whose size cannot be had (tellg fails) reads as empty.
     if (in_) {
       in_.seekg(0, std::ios::end);
@@ -35,7 +43,7 @@ class Reader {
       size_ = end > 0 ? static_cast<std::uint64_t>(end) : 0;
     }
   }
-  bool Read(std::uint64_t offset, std::uint64_t length, std::string& out) {
+  bool Read(std::uint64_t offset, std::uint64_t length, std::string& out) override {
     if (!in_ || offset > size_ || length > size_ - offset) {
       return false;
     }
@@ -47,6 +55,21 @@ class Reader {
  private:
   std::ifstream in_;
   std::uint64_t size_ = 0;
+};
+
+class BytesSource final : public Source {
+ public:
+  explicit BytesSource(std::string_view bytes) : bytes_(bytes) {}
+  bool Read(std::uint64_t offset, std::uint64_t length, std::string& out) override {
+    if (offset > bytes_.size() || length > bytes_.size() - offset) {
+      return false;
+    }
+    out.assign(bytes_.substr(offset, length));
+    return true;
+  }
+
+ private:
+  std::string_view bytes_;
 };
 
 std::optional<VersionRecord> ParseRecord(std::string_view data) {
@@ -71,10 +94,7 @@ std::optional<VersionRecord> ParseRecord(std::string_view data) {
   return record;
 }
 
-}  // namespace
-
-std::optional<VersionRecord> ReadVersionRecord(const std::filesystem::path& file) {
-  Reader reader(file);
+std::optional<VersionRecord> ReadRecord(Source& reader) {
   std::string header;
   if (!reader.Read(0, 64, header) || header.compare(0, 4, "\177ELF") != 0 ||
       header[4] != 2 /* 64-bit */ || header[5] != 1 /* little-endian */) {
@@ -117,6 +137,18 @@ std::optional<VersionRecord> ReadVersionRecord(const std::filesystem::path& file
     return ParseRecord(data);
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<VersionRecord> ReadVersionRecord(const std::filesystem::path& file) {
+  FileSource source(file);
+  return ReadRecord(source);
+}
+
+std::optional<VersionRecord> ParseVersionRecord(std::string_view executable) {
+  BytesSource source(executable);
+  return ReadRecord(source);
 }
 
 }  // namespace kv::platform

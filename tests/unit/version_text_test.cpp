@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "app/FileUtil.h"
+#include "platform/VersionRecord.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kv::app::GetFileVersionText;
+using kv::platform::ParseVersionRecord;
+using kv::platform::ReadVersionRecord;
 using kv::test::ReadTestFile;
 using kv::test::TempFolder;
 using kv::test::WriteTestFile;
@@ -90,6 +93,26 @@ TEST(VersionText, ReadsTheFileVersionOfEveryTranslation) {
       {"translation without a FileVersion",
        BuildElf(Record({{"Translation", "080403a8 040904b0"}, {"040904b0/FileVersion", "3.1"}})),
        "3.1"},
+      {"translation listed twice counts once",
+       BuildElf(
+           Record({{"Translation", "080403a8 080403a8"}, {"080403a8/FileVersion", "1.0.0.0"}})),
+       "1.0.0.0"},
+      // Counting every listing would make 9 MB of text from a record of 9 KB.
+      {"translation listed thousands of times counts once",
+       [] {
+         std::string list;
+         for (int i = 0; i < 3000; ++i) {
+           list += "a ";
+         }
+         return BuildElf(
+             Record({{"Translation", list}, {"a/FileVersion", std::string(3000, '9')}}));
+       }(),
+       std::string(3000, '9')},
+      {"first of two entries with the same name counts",
+       BuildElf(Record({{"Translation", "080403a8"},
+                        {"080403a8/FileVersion", "1.0.0.0"},
+                        {"080403a8/FileVersion", "2.0.0.0"}})),
+       "1.0.0.0"},
       {"no translation list", BuildElf(Record({{"080403a8/FileVersion", "1.2.3.4"}})), ""},
       {"empty record", BuildElf(Record({})), ""},
       {"record cut inside its last value",
@@ -202,6 +225,32 @@ TEST(VersionText, CutCopiesOfTheTestProgramHaveNoVersion) {
   for (const std::uint64_t cut : cuts) {
     fs::resize_file(copy, cut);
     EXPECT_EQ(GetFileVersionText(copy.string()), kNoVersion) << "cut at " << cut;
+  }
+}
+
+// The reader over bytes in memory and the file reader agree on whole, cut and
+// damaged files.
+TEST(VersionText, BytesInMemoryReadLikeTheFile) {
+  const std::string good = BuildElf(Record(kOneTranslation));
+  const auto record = ParseVersionRecord(good);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(*record, Pairs(kOneTranslation));
+  EXPECT_EQ(ParseVersionRecord(ReadTestFile("/proc/self/exe")),
+            ReadVersionRecord("/proc/self/exe"));
+
+  TempFolder folder;
+  const fs::path program = folder / "program";
+  std::vector<std::string> variants;
+  for (std::size_t size = 0; size < good.size(); size += 7) {
+    variants.push_back(good.substr(0, size));
+  }
+  for (std::size_t at = 0; at < good.size(); ++at) {
+    variants.push_back(good);
+    variants.back()[at] = '\xFF';
+  }
+  for (const std::string& bytes : variants) {
+    WriteTestFile(program, bytes);
+    EXPECT_EQ(ParseVersionRecord(bytes), ReadVersionRecord(program)) << bytes.size() << " bytes";
   }
 }
 
