@@ -80,23 +80,10 @@ bool ConfirmUninstall(const ConfirmStage& stage) {
 
 std::string InstalledExecutableToRemove(const std::string& commandLine,
                                         const std::string& programFolder) {
-  if (commandLine.size() <= 3 || programFolder.empty()) {
+  if (commandLine.size() <= 3) {
     return {};
   }
-  const std::filesystem::path path =
-      std::filesystem::path(commandLine.substr(3)).lexically_normal();
-  if (!path.is_absolute() || !path.has_filename() || path.filename() == "." ||
-      path.filename() == "..") {
-    return {};
-  }
-  std::error_code parentError;
-  std::error_code folderError;
-  const auto parent = std::filesystem::weakly_canonical(path.parent_path(), parentError);
-  const auto folder = std::filesystem::weakly_canonical(programFolder, folderError);
-  if (parentError || folderError || parent != folder) {
-    return {};
-  }
-  return programFolder + "/" + path.filename().string();
+  return install::InstalledCopyAt(commandLine.substr(3), programFolder);
 }
 
 void RemoveInstallation(const install::InstallLayout& layout, const install::ShortcutNames& names,
