@@ -23,6 +23,11 @@ bool HoldsNothing(const std::string& folder) {
   return !error && it == std::filesystem::directory_iterator();
 }
 
+bool Exists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
 bool IsFileOrLink(const std::string& path) {
   std::error_code error;
   const auto status = std::filesystem::symlink_status(path, error);
@@ -102,6 +107,17 @@ void RemoveInstallation(const install::InstallLayout& layout, const install::Sho
       actions.DeleteFile(installed);
     }
     actions.RemovePath(layout.programFolder + "/res");
+    // What the launcher made beside the program: the web engine's folders and
+    // the temporary copy this stage runs from (a running file can go here).
+    // A link at one of these names goes as a link; nothing else is touched.
+    for (const char* folder : {"/webdata", "/webcache"}) {
+      if (Exists(layout.programFolder + folder)) {
+        actions.RemovePath(layout.programFolder + folder);
+      }
+    }
+    if (!layout.uninstallCopy.empty() && IsFileOrLink(layout.uninstallCopy)) {
+      actions.DeleteFile(layout.uninstallCopy);
+    }
   }
   if (!menu.empty()) {
     if (HoldsNothing(menu)) {

@@ -50,6 +50,8 @@ InstallLayout CurrentInstallLayout() {
           .string();
   layout.profileFile =
       (platform::UserConfigHome() / kProfileRoot / kApplicationName / "profile.ini").string();
+  layout.uninstallCopy = WithoutFinalSlash(platform::UserDataHome().string()) +
+                         res::LoadString(res::IDS_UNINSTALL_TEMP_NAME);
   return layout;
 }
 

@@ -31,6 +31,7 @@ struct InstallLayout {
       uninstallEntryFile;  // machine-wide: <first config dir>/rozovizo_7/uninstall/VexaKorvane
   std::string
       profileFile;  // per-user: <config home>/应用程序向导生成的本地应用程序/korvane/profile.ini
+  std::string uninstallCopy;  // the uninstaller's temporary copy: <data home>/cache/q7kovrtmpu.exe
 };
 
 // The layout of the current user and process, from the XDG folders.
