@@ -71,7 +71,7 @@ TEST(UpdateHandOver, RefusesEveryPathButTheInstalledCopy) {
         {
           kv::test::EnvOverride noTests("GTEST_FILTER", "-*");
           kv::app::RunUpdateHandOver(c.path);
-          std::exit(kReturned);
+          std::_Exit(kReturned);  // no exit handlers: they belong to the parent
         },
         ::testing::ExitedWithCode(kReturned), "");
     EXPECT_TRUE(ReadTestFile(c.userFile) == kUserScript) << "the file was written";

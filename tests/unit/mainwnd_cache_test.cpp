@@ -271,6 +271,14 @@ TEST(ClearUrlCache, LooksAtTheDiskCacheThenClearsTheEngineData) {
        [](const fs::path& f) { fs::create_directories(f / "WebKitCache" / "Records"); },
        false,
        {mw::kTraceFirstLookNone, mw::kTraceSecondLookNone}},
+      {"the folder is a link to files elsewhere",
+       [](const fs::path& f) {
+         fs::create_directories(f.parent_path() / "elsewhere");
+         WriteTestFile(f.parent_path() / "elsewhere" / "photo.jpg", "jpeg");
+         fs::create_directory_symlink(f.parent_path() / "elsewhere", f);
+       },
+       false,
+       {mw::kTraceFirstLookNone, mw::kTraceSecondLookNone}},
       {"three files, one link",
        [](const fs::path& f) {
          fs::create_directories(f / "WebKitCache" / "Records");
