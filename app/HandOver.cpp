@@ -1,10 +1,13 @@
 #include "app/HandOver.h"
 
+#include <cerrno>
 #include <exception>
 
 #include "app/FileUtil.h"
+#include "app/Paths.h"
 #include "app/RunLog.h"
 #include "app/Text.h"
+#include "install/InstallLayout.h"
 #include "platform/Os.h"
 
 namespace kv::app {
@@ -21,18 +24,29 @@ void LogSuccess(const std::string& targetPath) {
   WriteLog("=====================");
 }
 
+void LogFailure(int error) {
+  WriteLog("Update failure.Error Code:" + std::to_string(static_cast<long>(error)));
+  WriteLog("=====================");
+}
+
 }  // namespace
 
 void RunUpdateHandOver(const std::string& targetPath) {
   try {
-    const int error = platform::ReplaceFileAtomically(platform::ExecutablePath(), targetPath);
+    // Only the installed copy is ever replaced and started: any other path is
+    // refused as a failed copy would be, before anything is written.
+    const std::string installed = install::InstalledCopyAt(targetPath, GetProgramFolder());
+    if (installed.empty()) {
+      LogFailure(EACCES);
+      return;
+    }
+    const int error = platform::ReplaceFileAtomically(platform::ExecutablePath(), installed);
     if (error == 0) {
-      LogSuccess(targetPath);
-      platform::StartProcess(targetPath, "");
+      LogSuccess(installed);
+      platform::StartProcess(installed, "");
       platform::ExitProcess(0);
     }
-    WriteLog("Update failure.Error Code:" + std::to_string(static_cast<long>(error)));
-    WriteLog("=====================");
+    LogFailure(error);
   } catch (const std::exception& failure) {
     WriteLog("Try Commond -d Exception");
     WriteLog(CutToUtf16Units(failure.what(), kMaxFailureText));

@@ -23,6 +23,11 @@ bool HoldsNothing(const std::string& folder) {
   return !error && it == std::filesystem::directory_iterator();
 }
 
+bool Exists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
 bool IsFileOrLink(const std::string& path) {
   std::error_code error;
   const auto status = std::filesystem::symlink_status(path, error);
@@ -80,23 +85,10 @@ bool ConfirmUninstall(const ConfirmStage& stage) {
 
 std::string InstalledExecutableToRemove(const std::string& commandLine,
                                         const std::string& programFolder) {
-  if (commandLine.size() <= 3 || programFolder.empty()) {
+  if (commandLine.size() <= 3) {
     return {};
   }
-  const std::filesystem::path path =
-      std::filesystem::path(commandLine.substr(3)).lexically_normal();
-  if (!path.is_absolute() || !path.has_filename() || path.filename() == "." ||
-      path.filename() == "..") {
-    return {};
-  }
-  std::error_code parentError;
-  std::error_code folderError;
-  const auto parent = std::filesystem::weakly_canonical(path.parent_path(), parentError);
-  const auto folder = std::filesystem::weakly_canonical(programFolder, folderError);
-  if (parentError || folderError || parent != folder) {
-    return {};
-  }
-  return programFolder + "/" + path.filename().string();
+  return install::InstalledCopyAt(commandLine.substr(3), programFolder);
 }
 
 void RemoveInstallation(const install::InstallLayout& layout, const install::ShortcutNames& names,
@@ -115,6 +107,17 @@ void RemoveInstallation(const install::InstallLayout& layout, const install::Sho
       actions.DeleteFile(installed);
     }
     actions.RemovePath(layout.programFolder + "/res");
+    // What the launcher made beside the program: the web engine's folders and
+    // the temporary copy this stage runs from (a running file can go here).
+    // A link at one of these names goes as a link; nothing else is touched.
+    for (const char* folder : {"/webdata", "/webcache"}) {
+      if (Exists(layout.programFolder + folder)) {
+        actions.RemovePath(layout.programFolder + folder);
+      }
+    }
+    if (!layout.uninstallCopy.empty() && IsFileOrLink(layout.uninstallCopy)) {
+      actions.DeleteFile(layout.uninstallCopy);
+    }
   }
   if (!menu.empty()) {
     if (HoldsNothing(menu)) {

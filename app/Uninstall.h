@@ -64,9 +64,11 @@ class RemovalActions {
 std::string InstalledExecutableToRemove(const std::string& commandLine,
                                         const std::string& programFolder);
 
-// The removal stage: the three shortcuts to the trash; the installed
-// executable deleted and the res folder trashed when the command line names
-// the executable in the program folder; then the menu folders that became empty.
+// The removal stage: the three shortcuts to the trash; when the command line
+// names the executable in the program folder, the executable deleted, the res,
+// webdata and webcache folders trashed and the uninstaller's temporary copy
+// deleted; then the menu folders that became empty. Links at these names are
+// removed as links.
 void RemoveInstallation(const install::InstallLayout& layout, const install::ShortcutNames& names,
                         const std::string& commandLine, RemovalActions& actions);
 

@@ -61,7 +61,14 @@ void UnpackDefaultFiles(const std::string& programFolder,
     return;
   }
   std::error_code error;
-  std::filesystem::create_directories(resFolder, error);
+  std::filesystem::create_directories(programFolder, error);
+  // The res folder is made here as a real folder; one that is a symbolic link
+  // (or not a folder at all) leads elsewhere, and nothing is written there.
+  std::filesystem::create_directory(resFolder, error);
+  const std::filesystem::file_status res = std::filesystem::symlink_status(resFolder, error);
+  if (std::filesystem::is_symlink(res) || !std::filesystem::is_directory(res)) {
+    return;
+  }
   ExtractArchive(defaultsArchive, resFolder);
 
   const std::filesystem::path leftover = programFolder + "/data.zip";

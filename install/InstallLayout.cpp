@@ -1,6 +1,7 @@
 #include "install/InstallLayout.h"
 
 #include <filesystem>
+#include <system_error>
 
 #include "app/Paths.h"
 #include "platform/Os.h"
@@ -49,7 +50,32 @@ InstallLayout CurrentInstallLayout() {
           .string();
   layout.profileFile =
       (platform::UserConfigHome() / kProfileRoot / kApplicationName / "profile.ini").string();
+  layout.uninstallCopy = WithoutFinalSlash(platform::UserDataHome().string()) +
+                         res::LoadString(res::IDS_UNINSTALL_TEMP_NAME);
   return layout;
+}
+
+std::string InstalledCopyAt(const std::string& path, const std::string& programFolder) {
+  if (path.empty() || programFolder.empty()) {
+    return {};
+  }
+  const std::filesystem::path normal = std::filesystem::path(path).lexically_normal();
+  if (!normal.is_absolute() || !normal.has_filename() || normal.filename() == "." ||
+      normal.filename() == "..") {
+    return {};
+  }
+  std::error_code parentError;
+  std::error_code folderError;
+  const auto parent = std::filesystem::weakly_canonical(normal.parent_path(), parentError);
+  const auto folder = std::filesystem::weakly_canonical(programFolder, folderError);
+  if (parentError || folderError || parent != folder) {
+    return {};
+  }
+  std::string folderText = programFolder;
+  while (folderText.size() > 1 && folderText.ends_with('/')) {
+    folderText.pop_back();
+  }
+  return folderText + "/" + normal.filename().string();
 }
 
 std::string InstalledExecutable(const InstallLayout& layout) {

@@ -31,6 +31,7 @@ struct InstallLayout {
       uninstallEntryFile;  // machine-wide: <first config dir>/rozovizo_7/uninstall/VexaKorvane
   std::string
       profileFile;  // per-user: <config home>/应用程序向导生成的本地应用程序/korvane/profile.ini
+  std::string uninstallCopy;  // the uninstaller's temporary copy: <data home>/cache/q7kovrtmpu.exe
 };
 
 // The layout of the current user and process, from the XDG folders.
@@ -41,6 +42,14 @@ inline constexpr const char* kUninstallKeyName = "VexaKorvane";
 
 // Program folder + "/" + the running executable's file name.
 std::string InstalledExecutable(const InstallLayout& layout);
+
+// `path` as the installed copy of the program when it names an entry directly
+// inside `programFolder` (a link to that folder counts as the folder), normalised
+// to programFolder + "/" + its name; "" for any other path, a relative one, or
+// an empty program folder. Modes that write or delete the installed copy on a
+// path they were given accept only this, so that a stray command line cannot
+// reach the user's own files.
+std::string InstalledCopyAt(const std::string& path, const std::string& programFolder);
 
 // The menu folder that holds the program and uninstall shortcuts:
 // programs folder + "/" + menu folder + "/" + game title; "" without a programs folder.

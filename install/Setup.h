@@ -22,7 +22,9 @@ void RunFirstStartSetup(const InstallLayout& layout, std::span<const std::uint8_
 
 // Unpacks the defaults archive (ZIP resource 269) into `programFolder` + "/res"
 // unless [Setting] "start" of the installation's settings file is 1001, then
-// writes that marker. `programFolder` has no final '/'.
+// writes that marker. `programFolder` has no final '/'. Nothing is written
+// through a symbolic link: when "res" is one, nothing is unpacked and no
+// marker written; a member whose folder below "res" is one is skipped.
 void UnpackDefaultFiles(const std::string& programFolder);
 void UnpackDefaultFiles(const std::string& programFolder,
                         std::span<const std::uint8_t> defaultsArchive);

@@ -1,7 +1,8 @@
 #include "mainwnd/CacheClearing.h"
 
 #include <system_error>
-#include <vector>
+
+#include "platform/FolderTree.h"
 
 namespace kv::mainwnd {
 
@@ -19,23 +20,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     if (lower(a[i]) != lower(b[i])) {
       return false;
-    }
-  }
-  return true;
-}
-
-// The names in `folder`, read completely before anything is deleted from it.
-bool ListFolder(const fs::path& folder, std::vector<std::string>& names) {
-  std::error_code error;
-  fs::directory_iterator it(folder, error);
-  if (error) {
-    return false;
-  }
-  const fs::directory_iterator end;
-  while (it != end) {
-    names.push_back(it->path().filename().string());
-    if (it.increment(error); error) {
-      break;  // what was listed so far is still cleaned
     }
   }
   return true;
@@ -61,6 +45,9 @@ std::string FormatTrace(std::string_view format, std::initializer_list<std::stri
 CacheContents MeasureCache(const fs::path& folder) {
   CacheContents contents;
   std::error_code error;
+  if (fs::is_symlink(fs::symlink_status(folder, error))) {
+    return contents;  // not the engine's folder: nothing of it is counted or cleaned
+  }
   fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
   if (error) {
     return contents;
@@ -96,42 +83,20 @@ bool ClearUrlCache(const fs::path& cacheFolder, const std::function<void()>& cle
   return found;
 }
 
-int DeleteFileFromDisk(const fs::path& file) {
-  std::error_code error;
-  fs::remove(file, error);
-  return error.value();
-}
-
-bool CleanFolder(const std::string& folder, const TraceSink& trace,
-                 const DeleteFileFunction& deleteFile) {
-  trace(FormatTrace(kTraceCleaning, {folder}));
-  std::vector<std::string> names;
-  if (!ListFolder(folder, names)) {
+bool CleanFolder(const std::string& folder, const TraceSink& trace, const DeleteRefusal& refuse) {
+  platform::TreeEmptying how;
+  how.keep = [](std::string_view name) { return EqualsIgnoringCase(name, kDesktopIni); };
+  how.entering = [&trace](const fs::path& path) {
+    trace(FormatTrace(kTraceCleaning, {path.string()}));
+  };
+  how.refuse = refuse;
+  how.removed = [&trace](std::string_view name, int error) {
+    trace(error == 0 ? FormatTrace(kTraceCleaning, {name})
+                     : FormatTrace(kTraceDeleteFailed, {name, std::to_string(error)}));
+  };
+  if (!platform::EmptyFolderTree(folder, how)) {
+    trace(FormatTrace(kTraceCleaning, {folder}));
     return false;
-  }
-  for (const std::string& name : names) {
-    if (name == "." || name == ".." || EqualsIgnoringCase(name, kDesktopIni)) {
-      continue;
-    }
-    const fs::path full = fs::path(folder) / name;
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(full, error);
-    const bool isLink = fs::is_symlink(status);
-    if (!error && !isLink && (status.permissions() & fs::perms::owner_write) == fs::perms::none) {
-      // Read-only: without the write bit a folder's files cannot be deleted.
-      fs::permissions(full, fs::perms::owner_write, fs::perm_options::add, error);
-    }
-    if (!isLink && fs::is_directory(status)) {
-      CleanFolder(full.string(), trace, deleteFile);
-      fs::remove(full, error);  // fails while something is left in it
-      continue;
-    }
-    const int code = deleteFile(full);
-    if (code == 0) {
-      trace(FormatTrace(kTraceCleaning, {name}));
-    } else {
-      trace(FormatTrace(kTraceDeleteFailed, {name, std::to_string(code)}));
-    }
   }
   return true;
 }

@@ -49,18 +49,18 @@ CacheContents MeasureCache(const std::filesystem::path& folder);
 bool ClearUrlCache(const std::filesystem::path& cacheFolder,
                    const std::function<void()>& clearWebData, const TraceSink& trace);
 
-// Deletes one file (or symbolic link, never what it points to); 0 when it is
-// gone, else the error number.
-using DeleteFileFunction = std::function<int(const std::filesystem::path& file)>;
-int DeleteFileFromDisk(const std::filesystem::path& file);
+// Asked before each file is deleted; a non-zero error number leaves the file
+// in place and is traced as that failure (a file the engine holds open).
+using DeleteRefusal = std::function<int(const std::filesystem::path& file)>;
 
 // Deletes everything below `folder` except files named "desktop.ini" (any
-// letter case): write permission is given back to entries that lack it
-// (read-only), files are deleted and traced one by one, sub-folders are
+// letter case): files are deleted and traced one by one, sub-folders are
 // emptied the same way and removed when that left them empty. Symbolic links
-// are deleted, never followed. The folder itself stays. False when it cannot
-// be listed.
+// are deleted as links and never followed or entered, not even a folder
+// swapped for a link during the walk, and `folder` itself must not be a link.
+// No permission is changed: what the user may not delete stays, traced as a
+// failure. The folder itself stays. False when it cannot be listed.
 bool CleanFolder(const std::string& folder, const TraceSink& trace,
-                 const DeleteFileFunction& deleteFile = DeleteFileFromDisk);
+                 const DeleteRefusal& refuse = nullptr);
 
 }  // namespace kv::mainwnd

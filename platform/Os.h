@@ -55,7 +55,8 @@ namespace kv::platform {
 // the target's folder and renamed over the target, so the target is always either
 // the old file or the complete new one, and a running copy of the old file does
 // not block the replacement. The copy gets the source's permission bits; a
-// symbolic link at `target` is followed. Returns 0, or the error number (errno)
+// symbolic link at `target` is replaced as an entry, never written through.
+// Returns 0, or the error number (errno)
 // of the step that failed, after removing the partly written file.
 int ReplaceFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target);
 

@@ -47,6 +47,30 @@ bool IsProtected(const fs::path& destination) {
   return (status.permissions() & fs::perms::owner_write) == fs::perms::none;
 }
 
+// Makes `relative` (a safe name's folder part, "" or ending with '/') exist
+// below `target` as real folders, one step at a time. A symbolic link, or
+// anything but a folder, on the way ends it: nothing is written through a
+// link below the target folder, wherever the link leads.
+bool MakeFoldersBelow(const std::string& target, const std::string& relative) {
+  fs::path folder = target;
+  for (const fs::path& part : fs::path(relative)) {
+    if (part.empty()) {
+      continue;
+    }
+    folder /= part;
+    std::error_code error;
+    fs::file_status status = fs::symlink_status(folder, error);
+    if (!fs::exists(status)) {
+      fs::create_directory(folder, error);
+      status = fs::symlink_status(folder, error);
+    }
+    if (fs::is_symlink(status) || !fs::is_directory(status)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<ZipReader> ZipReader::Open(const void* block, std::size_t length) {
@@ -138,10 +162,9 @@ ZRESULT ZipReader::ExtractFile(int index, const std::string& fileName) {
 }
 
 ZRESULT ZipReader::ExtractFolder(const std::string& name) {
-  const fs::path folder = targetFolder_ + name;
   std::error_code error;
-  fs::create_directories(folder, error);
-  return fs::is_directory(folder, error) ? UZR_OK : UZR_NOFILE;
+  fs::create_directories(targetFolder_, error);
+  return MakeFoldersBelow(targetFolder_, name) ? UZR_OK : UZR_NOFILE;
 }
 
 ZRESULT ZipReader::ExtractMember(const UnzipEntry& entry, const std::string& name) {
@@ -149,7 +172,10 @@ ZRESULT ZipReader::ExtractMember(const UnzipEntry& entry, const std::string& nam
   const std::size_t split = name.find_last_of('/');
   const std::string folderPart = split == std::string::npos ? "" : name.substr(0, split + 1);
   std::error_code error;
-  fs::create_directories(targetFolder_ + folderPart, error);
+  fs::create_directories(targetFolder_, error);
+  if (!MakeFoldersBelow(targetFolder_, folderPart)) {
+    return UZR_NOFILE;
+  }
   const fs::path destination = targetFolder_ + name;
   if (IsProtected(destination)) {
     return UZR_NOFILE;

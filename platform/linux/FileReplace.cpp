@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -52,17 +53,6 @@ int CopyContents(int from, int to) {
   }
 }
 
-std::filesystem::path ResolveLink(const std::filesystem::path& target) {
-  std::error_code error;
-  if (std::filesystem::is_symlink(target, error)) {
-    std::filesystem::path resolved = std::filesystem::canonical(target, error);
-    if (!error) {
-      return resolved;
-    }
-  }
-  return target;
-}
-
 // Fills the temporary file and makes it durable before it can become the target.
 int WriteTemporary(int source, mode_t mode, int temporary) {
   if (const int error = CopyContents(source, temporary); error != 0) {
@@ -76,11 +66,31 @@ int WriteTemporary(int source, mode_t mode, int temporary) {
 
 // A hidden name beside the target; long names are shortened so that the
 // suffix still fits the file-name limit.
-std::string TemporaryTemplate(const std::filesystem::path& folder,
-                              const std::filesystem::path& target) {
+std::string TemporaryName(const std::filesystem::path& folder, const std::filesystem::path& target,
+                          unsigned attempt) {
   constexpr std::size_t kMaxBase = 200;
-  std::string base = target.filename().string().substr(0, kMaxBase);
-  return (folder / ("." + base + ".XXXXXX")).string();
+  static std::atomic<unsigned> counter{0};
+  const std::string base = target.filename().string().substr(0, kMaxBase);
+  const unsigned long tag = (static_cast<unsigned long>(::getpid()) << 20) ^
+                            (static_cast<unsigned long>(counter++) << 8) ^ attempt;
+  return (folder / ("." + base + "." + std::to_string(tag) + ".part")).string();
+}
+
+// A new file only this user can touch: exclusive creation never opens
+// something that is already there, a link included.
+FileDescriptor CreateTemporary(const std::filesystem::path& folder,
+                               const std::filesystem::path& target, std::string& name) {
+  constexpr unsigned kAttempts = 100;
+  for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
+    name = TemporaryName(folder, target, attempt);
+    FileDescriptor file(
+        ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.valid() || errno != EEXIST) {
+      return file;
+    }
+  }
+  errno = EEXIST;
+  return FileDescriptor(-1);
 }
 
 }  // namespace
@@ -98,13 +108,15 @@ int ReplaceFileAtomically(const std::filesystem::path& source,
   if (target.empty()) {
     return ENOENT;
   }
-  const std::filesystem::path destination = ResolveLink(target);
+  // The directory entry is replaced, whatever it is: a symbolic link there
+  // becomes the new file, and the file it pointed to stays as it was.
+  const std::filesystem::path& destination = target;
   std::filesystem::path folder = destination.parent_path();
   if (folder.empty()) {
     folder = ".";
   }
-  std::string temporaryName = TemporaryTemplate(folder, destination);
-  FileDescriptor out(::mkostemp(temporaryName.data(), O_CLOEXEC));
+  std::string temporaryName;
+  FileDescriptor out = CreateTemporary(folder, destination, temporaryName);
   if (!out.valid()) {
     return errno;
   }

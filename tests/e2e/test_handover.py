@@ -136,9 +136,11 @@ class HandOverTest(unittest.TestCase):
 
     def test_failed_replacement_is_logged_and_an_ordinary_start_follows(self):
         cases = [
-            # name, target below the sandbox root, expected error
-            ("target folder missing", "data/nowhere/korvane", errno.ENOENT),
-            ("target's parent is a file", "plain-file/korvane", errno.ENOTDIR),
+            # name, target below the sandbox root, expected error; a target
+            # that is not the installed copy is refused as "permission denied"
+            ("target folder missing", "data/nowhere/korvane", errno.EACCES),
+            ("target's parent is a file", "plain-file/korvane", errno.EACCES),
+            ("a file of the user's", "home/notes.sh", errno.EACCES),
             ("target is a folder", "data/rozovizo_7/kovr/occupied", errno.EISDIR),
         ]
         for name, relative_target, error in cases:
@@ -147,6 +149,10 @@ class HandOverTest(unittest.TestCase):
                 os.makedirs(os.path.join(box.program_folder, "occupied", "inside"))
                 with open(os.path.join(box.root, "plain-file"), "w") as f:
                     f.write("not a folder")
+                notes = os.path.join(box.root, "home", "notes.sh")
+                os.makedirs(os.path.dirname(notes), exist_ok=True)
+                with open(notes, "w") as f:
+                    f.write("#!/bin/sh\necho mine\n")
                 target = os.path.join(box.root, relative_target)
                 download = box.place_download(kvtest.KORVANE_NEXT_BIN)
                 entries_before = set(os.listdir(box.program_folder))
@@ -164,6 +170,8 @@ class HandOverTest(unittest.TestCase):
                 self.assert_stamped_between(lines[:2], before, after)
                 self.assertTrue(kvtest.read_bytes(installed) == self.installed_bytes,
                                 "installed copy untouched")
+                self.assertEqual(kvtest.read_bytes(notes), b"#!/bin/sh\necho mine\n",
+                                 "the user's file untouched")
                 # The ordinary launcher that follows adds folders of its own;
                 # a temporary copy would be a hidden file.
                 hidden = lambda names: {n for n in names if n.startswith(".")}

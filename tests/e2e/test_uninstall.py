@@ -9,10 +9,10 @@ An installation is made by the setup driver, and the launcher itself
 removal stage runs from the temporary copy <data>/cache/q7kovrtmpu.exe with
 the single argument "-u " + the installed copy's path, as the confirmation
 stage starts it. Afterwards the freedesktop trash of the sandbox must hold the
-three shortcuts, the res folder and the emptied menu folders, each with a
-valid .trashinfo; the installed executable must be gone for good; and the
-uninstall entry, the profile copy, the program folder and the temporary copy
-must still be there.
+three shortcuts, the res folder, the web engine's folders and the emptied menu
+folders, each with a valid .trashinfo; the installed executable and the
+temporary copy must be gone for good; and the uninstall entry, the profile
+copy and the program folder must still be there.
 """
 
 import os
@@ -53,21 +53,38 @@ class UninstallTest(unittest.TestCase):
         res_files = sorted(os.listdir(box.res_folder))
         entry = kvtest.read_bytes(box.entry)
         profile = kvtest.read_bytes(box.profile)
+        # The web engine's folders: one real, one a link to the user's photos.
+        webdata = os.path.join(box.program_folder, "webdata")
+        webcache = os.path.join(box.program_folder, "webcache")
+        os.makedirs(webdata)
+        with open(os.path.join(webdata, "cookies.sqlite"), "wb") as f:
+            f.write(b"cookies")
+        photos = os.path.join(box.home, "Pictures")
+        os.makedirs(photos)
+        with open(os.path.join(photos, "a.jpg"), "wb") as f:
+            f.write(b"jpeg")
+        os.symlink(photos, webcache)
 
         self.run_removal(box.installed)
 
         trash = installtest.read_trash(box.trash)
-        self.assertEqual(set(trash), links | {box.res_folder, box.menu, box.menu_parent})
+        self.assertEqual(set(trash), links | {box.res_folder, webdata, webcache, box.menu,
+                                              box.menu_parent})
         for path in links:
             self.assertEqual(kvtest.read_bytes(trash[path]), contents[path], path)
         self.assertEqual(sorted(os.listdir(trash[box.res_folder])), res_files)
+        self.assertTrue(os.path.islink(trash[webcache]), "the link itself is trashed")
+        self.assertEqual(os.listdir(photos), ["a.jpg"])
+        self.assertEqual(kvtest.read_bytes(os.path.join(photos, "a.jpg")), b"jpeg")
 
         self.assertFalse(os.path.lexists(box.installed))
         self.assertNotIn(box.installed, trash, "the executable is deleted, not trashed")
+        self.assertFalse(os.path.lexists(self.copy), "the temporary copy is deleted")
+        self.assertNotIn(self.copy, trash)
         self.assertEqual(os.listdir(box.program_folder), [], "the program folder itself stays")
         self.assertEqual(kvtest.read_bytes(box.entry), entry)
         self.assertEqual(kvtest.read_bytes(box.profile), profile)
-        self.assert_kept([self.copy, self.download, box.desktop,
+        self.assert_kept([self.download, box.desktop,
                           os.path.join(box.data_home, "applications")])
 
     def test_a_menu_folder_holding_another_file_survives(self):
@@ -151,7 +168,6 @@ class UninstallRoundTripTest(unittest.TestCase):
 
     def test_accepted_removes_the_installation(self):
         box = self.box
-        installed_bytes = kvtest.read_bytes(box.installed)
         links = {os.path.join(box.desktop, DESKTOP_LINK), os.path.join(box.menu, PROGRAM_LINK),
                  os.path.join(box.menu, UNINSTALL_LINK)}
         entry = kvtest.read_bytes(box.entry)
@@ -160,8 +176,7 @@ class UninstallRoundTripTest(unittest.TestCase):
         started = self.confirm("Return")
 
         self.assertEqual(len(started), 1, "exactly the removal stage: %r" % started)
-        self.assertEqual(kvtest.read_bytes(self.copy), installed_bytes,
-                         "the temporary copy is the launcher and stays")
+        self.assertFalse(os.path.lexists(self.copy), "the removal stage deletes its own copy")
         trash = installtest.read_trash(box.trash)
         self.assertEqual(set(trash), links | {box.res_folder, box.menu, box.menu_parent})
         self.assertFalse(os.path.lexists(box.installed))

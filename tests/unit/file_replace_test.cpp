@@ -138,17 +138,41 @@ TEST(ReplaceFileAtomically, ReplacesAnExecutableThatIsRunning) {
   ::waitpid(child, nullptr, 0);
 }
 
-TEST(ReplaceFileAtomically, FollowsASymbolicLinkAtTheTarget) {
-  TempFolder folder;
-  fs::create_directory(folder / "real");
-  WriteTestFile(folder / "real/korvane", "old launcher");
-  fs::create_symlink("real/korvane", folder / "link");
-  WriteTestFile(folder / "download.exe", "new launcher");
+// A symbolic link at the target is an entry like any other: it is replaced
+// by the new file, and whatever it points to, a file outside the folder
+// above all, keeps every byte and its mode.
+TEST(ReplaceFileAtomically, ReplacesALinkAtTheTargetNeverWhatItPointsTo) {
+  struct Case {
+    const char* name;
+    const char* linkText;  // relative to the folder, or absolute under "outside"
+    bool absolute;
+  } const cases[] = {
+      {"link to a file beside it", "notes.sh", false},
+      {"link to a file in another folder", "outside/notes.sh", true},
+      {"link through a parent step", "../outside/notes.sh", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder temp;
+    const fs::path program = temp / "program";
+    fs::create_directories(program);
+    fs::create_directories(temp / "outside");
+    const fs::path pointed =
+        std::string(c.linkText) == "notes.sh" ? program / "notes.sh" : temp / "outside/notes.sh";
+    WriteTestFile(pointed, "#!/bin/sh\necho mine\n");
+    ::chmod(pointed.c_str(), 0640);
+    const fs::path linkText = c.absolute ? temp / c.linkText : fs::path(c.linkText);
+    fs::create_symlink(linkText, program / "korvane");
+    WriteTestFile(temp / "download.exe", "new launcher");
+    ::chmod((temp / "download.exe").c_str(), 0755);
 
-  EXPECT_EQ(ReplaceFileAtomically(folder / "download.exe", folder / "link"), 0);
-  EXPECT_TRUE(fs::is_symlink(folder / "link"));
-  EXPECT_EQ(ReadTestFile(folder / "real/korvane"), "new launcher");
-  EXPECT_EQ(FolderNames(folder / "real"), std::set<std::string>{"korvane"});
+    EXPECT_EQ(ReplaceFileAtomically(temp / "download.exe", program / "korvane"), 0);
+    EXPECT_FALSE(fs::is_symlink(program / "korvane"));
+    EXPECT_EQ(ReadTestFile(program / "korvane"), "new launcher");
+    EXPECT_EQ(PermissionBits(program / "korvane"), 0755u);
+    EXPECT_EQ(ReadTestFile(pointed), "#!/bin/sh\necho mine\n");
+    EXPECT_EQ(PermissionBits(pointed), 0640u);
+  }
 }
 
 TEST(ReplaceFileAtomically, CopiesAFileOntoItselfUnchanged) {

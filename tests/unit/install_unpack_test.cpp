@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -168,6 +170,70 @@ TEST(UnpackDefaultFiles, MembersStayInsideTheResFolder) {
             (std::vector<std::string>{"kovr", "kovr/res", "kovr/res/abs", "kovr/res/abs/path.txt",
                                       "kovr/res/escape.ini", "kovr/res/sub",
                                       "kovr/res/sub/inner.txt", "kovr/res/systemset.ini"}));
+}
+
+// A link at res, or below it, may lead to the user's own files: the defaults
+// are never written through it, and what it leads to stays byte for byte.
+TEST(UnpackDefaultFiles, NothingIsWrittenThroughALink) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& res, const fs::path& outside)> make;
+    std::vector<std::string> resTree;  // what res holds afterwards, by lstat
+  };
+  const Case cases[] = {
+      {"res is a link to a folder of the user's",
+       [](const fs::path& res, const fs::path& outside) {
+         fs::create_directory_symlink(outside, res);
+       },
+       {}},
+      {"res is a link to a file of the user's",
+       [](const fs::path& res, const fs::path& outside) {
+         fs::create_symlink(outside / "notes.txt", res);
+       },
+       {}},
+      {"a folder below res is a link",
+       [](const fs::path& res, const fs::path& outside) {
+         fs::create_directories(res);
+         fs::create_directory_symlink(outside, res / "sub");
+       },
+       {"sub", "systemset.ini", "uninstall.ico"}},
+      {"the icon is a link to a file of the user's",
+       [](const fs::path& res, const fs::path& outside) {
+         fs::create_directories(res);
+         fs::create_symlink(outside / "notes.txt", res / "uninstall.ico");
+       },
+       {"sub", "systemset.ini", "uninstall.ico"}},
+  };
+  const std::string archive = ZipBuilder()
+                                  .Add(Member("systemset.ini", kShippedSettings))
+                                  .Add(Member("uninstall.ico", std::string(kIcon, 13)))
+                                  .Add(Member("sub/notes.txt", "from the archive"))
+                                  .Build()
+                                  .bytes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path root = kv::test::MakeScratchFolder("unpack-links");
+    const fs::path pf = root / "kovr";
+    const fs::path outside = root / "outside";
+    fs::create_directories(pf);
+    fs::create_directories(outside);
+    WriteTestFile(outside / "notes.txt", "my notes");
+    c.make(pf / "res", outside);
+
+    kv::install::UnpackDefaultFiles(pf.string(), Bytes(archive));
+
+    EXPECT_EQ(ListTree(outside), std::vector<std::string>{"notes.txt"});
+    EXPECT_EQ(ReadTestFile(outside / "notes.txt"), "my notes");
+    std::vector<std::string> resTree;
+    std::error_code error;
+    if (fs::is_directory(fs::symlink_status(pf / "res", error))) {
+      for (const auto& entry : fs::directory_iterator(pf / "res")) {
+        resTree.push_back(entry.path().filename().string());
+      }
+      std::sort(resTree.begin(), resTree.end());
+    }
+    EXPECT_EQ(resTree, c.resTree);
+  }
 }
 
 TEST(UnpackDefaultFiles, TheShippedArchiveHoldsTheDefaultFiles) {

@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 namespace mw = kv::mainwnd;
 using kv::fake::FakeWindow;
 using kv::test::MainWindowHarness;
+using kv::test::ReadTestFile;
 using kv::test::TempFolder;
 using kv::test::WriteTestFile;
 
@@ -58,8 +59,10 @@ TEST(CacheTraceTexts, PlaceholdersFilledInOrder) {
 }
 
 // The walk on a real tree: desktop.ini kept in any letter case, read-only
-// files and folders emptied, sub-folders removed once empty, links deleted
-// without touching what they point to.
+// files deleted, sub-folders removed once empty, links deleted without
+// touching what they point to. No permission is changed on the way: a
+// read-only folder keeps its mode, and what it holds goes only when the user
+// may delete it anyway.
 TEST(CleanFolder, EmptiesTheTreeButForDesktopIni) {
   TempFolder temp;
   const fs::path root = temp / "cache";
@@ -78,31 +81,27 @@ TEST(CleanFolder, EmptiesTheTreeButForDesktopIni) {
   WriteTestFile(root / "sub" / "Desktop.Ini", "x");
   WriteTestFile(root / "sub" / "deep" / "c.bin", "c");
   WriteTestFile(root / "locked" / "d.bin", "d");
-  fs::permissions(root / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  WriteTestFile(root / "locked" / "desktop.ini", "");
+  const fs::perms lockedMode = fs::perms::owner_read | fs::perms::owner_exec;
+  fs::permissions(root / "locked", lockedMode);
   fs::create_directory_symlink(outside, root / "dirlink");
   fs::create_symlink(outside / "keep.txt", root / "filelink");
 
-  // Which files lacked their write bit (or their folder's) when deleted.
-  std::map<std::string, bool> writableAtDelete;
   std::vector<std::string> traces;
-  const bool listed = mw::CleanFolder(
-      root.string(), [&](std::string_view line) { traces.emplace_back(line); },
-      [&](const fs::path& file) {
-        const auto own = fs::symlink_status(file).permissions();
-        const auto parent = fs::status(file.parent_path()).permissions();
-        writableAtDelete[file.filename().string()] =
-            (own & fs::perms::owner_write) != fs::perms::none &&
-            (parent & fs::perms::owner_write) != fs::perms::none;
-        return mw::DeleteFileFromDisk(file);
-      });
+  const bool listed =
+      mw::CleanFolder(root.string(), [&](std::string_view line) { traces.emplace_back(line); });
+  const bool lockedFileGone = !fs::exists(root / "locked" / "d.bin");
+  fs::permissions(root / "locked", fs::perms::owner_all);
 
   EXPECT_TRUE(listed);
-  EXPECT_EQ(Tree(root),
-            (std::set<std::string>{"desktop.ini", "DESKTOP.INI", "sub/", "sub/Desktop.Ini"}));
+  std::set<std::string> left = {"desktop.ini",     "DESKTOP.INI", "sub/",
+                                "sub/Desktop.Ini", "locked/",     "locked/desktop.ini"};
+  if (!lockedFileGone) {
+    left.insert("locked/d.bin");
+  }
+  EXPECT_EQ(Tree(root), left);
   EXPECT_EQ(Tree(outside), std::set<std::string>{"keep.txt"}) << "a link was followed";
-  EXPECT_TRUE(writableAtDelete.at("readonly.bin"));
-  EXPECT_TRUE(writableAtDelete.at("d.bin")) << "the read-only folder kept its bit";
-  EXPECT_EQ(writableAtDelete.count("desktop.ini") + writableAtDelete.count("Desktop.Ini"), 0u);
+  EXPECT_EQ(ReadTestFile(outside / "keep.txt"), "user data");
 
   ASSERT_FALSE(traces.empty());
   EXPECT_EQ(traces.front(), Cleaning(root.string()));
@@ -116,11 +115,99 @@ TEST(CleanFolder, EmptiesTheTreeButForDesktopIni) {
       Cleaning("readonly.bin"),
       Cleaning("b.bin"),
       Cleaning("c.bin"),
-      Cleaning("d.bin"),
+      lockedFileGone ? Cleaning("d.bin") : DeleteFailed("d.bin", EACCES),
       Cleaning("dirlink"),
       Cleaning("filelink"),
   };
   EXPECT_EQ(std::multiset<std::string>(traces.begin(), traces.end()), expected);
+}
+
+// The cache folder, or a folder in it, may be a link to the user's files, or
+// become one while the walk runs: the links go, the files they lead to stay
+// byte for byte.
+TEST(CleanFolder, NeverDeletesThroughALink) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& root, const fs::path& outside)> make;
+    std::set<std::string> left;  // below the cache path afterwards
+    bool listed;
+  };
+  const Case cases[] = {
+      {"the cache folder is a link",
+       [](const fs::path& root, const fs::path& outside) {
+         fs::create_directory_symlink(outside, root);
+       },
+       {"notes.txt", "photos/", "photos/a.jpg"},
+       false},
+      {"links to a folder and a file inside",
+       [](const fs::path& root, const fs::path& outside) {
+         fs::create_directories(root / "Records");
+         fs::create_directory_symlink(outside, root / "Records" / "home");
+         fs::create_symlink(outside / "notes.txt", root / "salt");
+         fs::create_symlink("../../outside/photos", root / "Records" / "relative");
+       },
+       {},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder temp;
+    const fs::path root = temp / "webcache";
+    const fs::path outside = temp / "outside";
+    fs::create_directories(outside / "photos");
+    WriteTestFile(outside / "notes.txt", "my notes");
+    WriteTestFile(outside / "photos" / "a.jpg", "jpeg");
+    c.make(root, outside);
+
+    std::vector<std::string> traces;
+    EXPECT_EQ(
+        mw::CleanFolder(root.string(), [&](std::string_view line) { traces.emplace_back(line); }),
+        c.listed);
+    EXPECT_EQ(Tree(outside), (std::set<std::string>{"notes.txt", "photos/", "photos/a.jpg"}));
+    EXPECT_EQ(ReadTestFile(outside / "notes.txt"), "my notes");
+    EXPECT_EQ(ReadTestFile(outside / "photos" / "a.jpg"), "jpeg");
+    EXPECT_EQ(Tree(root), c.left);
+  }
+}
+
+// Folders swapped for links to the user's files after the walk started (by
+// the engine, or by someone who wants the cleaner to delete elsewhere): the
+// walk does not go where the links lead.
+TEST(CleanFolder, FoldersSwappedForLinksDuringTheWalkAreNotFollowed) {
+  TempFolder temp;
+  const fs::path root = temp / "webcache";
+  const fs::path outside = temp / "outside";
+  const fs::path moved = temp / "moved";
+  fs::create_directories(outside);
+  fs::create_directories(moved);
+  WriteTestFile(outside / "notes.txt", "my notes");
+  constexpr int kFolders = 6;
+  for (int i = 0; i < kFolders; ++i) {
+    fs::create_directories(root / ("folder" + std::to_string(i)));
+    WriteTestFile(root / ("folder" + std::to_string(i)) / "entry", "cached");
+    WriteTestFile(root / ("file" + std::to_string(i)), "cached");
+  }
+  // Before each deletion, every folder not walked yet is moved away and a
+  // link to the user's folder takes its name.
+  int swapped = 0;
+  const bool listed = mw::CleanFolder(
+      root.string(), [](std::string_view) {},
+      [&](const fs::path&) {
+        for (int i = 0; i < kFolders; ++i) {
+          const fs::path folder = root / ("folder" + std::to_string(i));
+          std::error_code error;
+          if (!fs::is_symlink(fs::symlink_status(folder, error)) && fs::exists(folder / "entry")) {
+            fs::rename(folder, moved / std::to_string(i));
+            fs::create_directory_symlink(outside, folder);
+            ++swapped;
+          }
+        }
+        return 0;
+      });
+  EXPECT_TRUE(listed);
+  EXPECT_EQ(Tree(outside), std::set<std::string>{"notes.txt"});
+  EXPECT_EQ(ReadTestFile(outside / "notes.txt"), "my notes");
+  EXPECT_EQ(Tree(root), std::set<std::string>{}) << swapped << " folders were swapped";
 }
 
 // A file that cannot be deleted (the engine holding it, say) is traced with
@@ -136,9 +223,7 @@ TEST(CleanFolder, UndeletableFilesAreTracedAndKeepTheirFolder) {
   std::vector<std::string> traces;
   const bool listed = mw::CleanFolder(
       root.string(), [&](std::string_view line) { traces.emplace_back(line); },
-      [](const fs::path& file) {
-        return file.filename() == "busy.db" ? EBUSY : mw::DeleteFileFromDisk(file);
-      });
+      [](const fs::path& file) { return file.filename() == "busy.db" ? EBUSY : 0; });
   EXPECT_TRUE(listed);
   EXPECT_EQ(Tree(root), (std::set<std::string>{"index/", "index/busy.db"}));
   const std::multiset<std::string> all(traces.begin(), traces.end());
@@ -160,7 +245,7 @@ TEST(CleanFolder, AFolderThatCannotBeListed) {
         path.string(), [&](std::string_view line) { traces.emplace_back(line); },
         [&](const fs::path&) {
           ++deletes;
-          return 0;
+          return EBUSY;
         }));
     EXPECT_EQ(traces, std::vector<std::string>{Cleaning(path.string())});
     EXPECT_EQ(deletes, 0);
@@ -184,6 +269,14 @@ TEST(ClearUrlCache, LooksAtTheDiskCacheThenClearsTheEngineData) {
        {mw::kTraceFirstLookNone, mw::kTraceSecondLookNone}},
       {"empty folders",
        [](const fs::path& f) { fs::create_directories(f / "WebKitCache" / "Records"); },
+       false,
+       {mw::kTraceFirstLookNone, mw::kTraceSecondLookNone}},
+      {"the folder is a link to files elsewhere",
+       [](const fs::path& f) {
+         fs::create_directories(f.parent_path() / "elsewhere");
+         WriteTestFile(f.parent_path() / "elsewhere" / "photo.jpg", "jpeg");
+         fs::create_directory_symlink(f.parent_path() / "elsewhere", f);
+       },
        false,
        {mw::kTraceFirstLookNone, mw::kTraceSecondLookNone}},
       {"three files, one link",

@@ -238,7 +238,13 @@ Installation MakeInstallation(const fs::path& root) {
   in.menuParent = in.layout.programsFolder + "/Korvane";
   in.menu = in.menuParent + "/Korvane";
   in.installed = in.layout.programFolder + "/korvane";
+  in.layout.uninstallCopy = (root / "data" / "cache" / "q7kovrtmpu.exe").string();
   fs::create_directories(in.layout.programFolder + "/res");
+  fs::create_directories(in.layout.programFolder + "/webdata");
+  fs::create_directories(in.layout.programFolder + "/webcache/WebKitCache");
+  fs::create_directories(root / "data" / "cache");
+  WriteTestFile(in.layout.uninstallCopy, "program");
+  WriteTestFile(in.layout.programFolder + "/webdata/cookies.sqlite", "cookies");
   fs::create_directories(in.layout.desktopFolder);
   fs::create_directories(in.menu);
   WriteTestFile(in.installed, "program");
@@ -259,6 +265,9 @@ TEST(UninstallRemoval, RemovesShortcutsExecutableResAndEmptyMenuFoldersInOrder) 
       "trash " + in.menu + "/Korvane.desktop",
       "delete " + in.installed,
       "trash " + in.layout.programFolder + "/res",
+      "trash " + in.layout.programFolder + "/webdata",
+      "trash " + in.layout.programFolder + "/webcache",
+      "delete " + in.layout.uninstallCopy,
       "trash " + in.menu,
       "trash " + in.menuParent,
   };
@@ -317,10 +326,44 @@ TEST(UninstallRemoval, LeavesWhatItMustNotTouch) {
     EXPECT_EQ(ReadTestFile(foreign.parent_path() / "res"), "the user's own res") << c.name;
     EXPECT_EQ(fs::exists(in.installed), c.foreignPath) << c.name;
     EXPECT_EQ(fs::exists(in.layout.programFolder + "/res"), c.foreignPath) << c.name;
+    EXPECT_EQ(fs::exists(in.layout.programFolder + "/webdata"), c.foreignPath) << c.name;
+    EXPECT_EQ(fs::exists(in.layout.programFolder + "/webcache"), c.foreignPath) << c.name;
+    EXPECT_EQ(fs::exists(in.layout.uninstallCopy), c.foreignPath) << c.name;
     for (const std::string& line : actions.log) {
-      EXPECT_FALSE(line.starts_with("delete ") && c.executableMissing) << c.name << ": " << line;
+      EXPECT_FALSE(line == "delete " + in.installed && c.executableMissing)
+          << c.name << ": " << line;
     }
   }
+}
+
+// The web folders and the temporary copy may be links to the user's files:
+// the links go, what they lead to stays byte for byte, and files the launcher
+// did not make beside the program stay too.
+TEST(UninstallRemoval, RemovesLinksAsLinksAndNothingElse) {
+  const fs::path root = kv::test::MakeScratchFolder("removal-links");
+  Installation in = MakeInstallation(root);
+  const fs::path outside = root / "home" / "Documents";
+  fs::create_directories(outside / "photos");
+  WriteTestFile(outside / "notes.sh", "#!/bin/sh\necho mine\n");
+  WriteTestFile(outside / "photos" / "a.jpg", "jpeg");
+  fs::remove_all(in.layout.programFolder + "/webdata");
+  fs::remove_all(in.layout.programFolder + "/webcache");
+  fs::remove(in.layout.uninstallCopy);
+  fs::create_directory_symlink(outside, in.layout.programFolder + "/webdata");
+  fs::create_directory_symlink(outside / "photos", in.layout.programFolder + "/webcache");
+  fs::create_symlink(outside / "notes.sh", in.layout.uninstallCopy);
+  WriteTestFile(in.layout.programFolder + "/notes.txt", "the user's own file");
+
+  RecordingActions actions;
+  kv::app::RemoveInstallation(in.layout, in.names, "-u " + in.installed, actions);
+
+  EXPECT_EQ(FolderNames(outside), (std::set<std::string>{"notes.sh", "photos"}));
+  EXPECT_EQ(FolderNames(outside / "photos"), std::set<std::string>{"a.jpg"});
+  EXPECT_EQ(ReadTestFile(outside / "notes.sh"), "#!/bin/sh\necho mine\n");
+  EXPECT_EQ(ReadTestFile(outside / "photos" / "a.jpg"), "jpeg");
+  EXPECT_FALSE(fs::is_symlink(in.layout.uninstallCopy));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(in.layout.uninstallCopy)));
+  EXPECT_EQ(FolderNames(in.layout.programFolder), std::set<std::string>{"notes.txt"});
 }
 
 TEST(RecycleBin, AMissingPathSimplyFails) {

@@ -145,6 +145,40 @@ TEST(UnzipExtract, TraversalNamesStayInsideTheTarget) {
   EXPECT_EQ(ReadWholeFile(target / "a/b.txt"), "b");
 }
 
+// A folder below the target that is a symbolic link leads out of it: members
+// and folder members below it are refused, and the files it leads to stay as
+// they were. A link in the file's own place is replaced, not written through.
+TEST(UnzipExtract, NothingIsWrittenThroughALinkBelowTheTarget) {
+  const ZipImage image = ZipBuilder()
+                             .Add(Member("out/evil.ini", "evil"))
+                             .Add(Member("deep/out/evil.ini", "evil"))
+                             .Add(Member("out/new/", ""))
+                             .Add(Member("file-link", "replaced"))
+                             .Build();
+  ScratchFolder scratch;
+  const fs::path target = scratch.path() / "target";
+  const fs::path outside = scratch.path() / "outside";
+  fs::create_directories(target / "deep");
+  fs::create_directories(outside);
+  WriteWholeFile(outside / "evil.ini", "user data");
+  fs::create_directory_symlink(outside, target / "out");
+  fs::create_directory_symlink(outside, target / "deep" / "out");
+  fs::create_symlink(outside / "evil.ini", target / "file-link");
+  OpenArchive zip(image.bytes);
+  ASSERT_TRUE(zip);
+  ASSERT_EQ(UnzipSetTargetFolder(zip.get(), target.string()), UZR_OK);
+  const ZRESULT expected[] = {UZR_NOFILE, UZR_NOFILE, UZR_NOFILE, UZR_OK};
+  for (int i = 0; i < 4; ++i) {
+    UnzipEntry entry;
+    ASSERT_EQ(UnzipGetEntry(zip.get(), i, &entry), UZR_OK);
+    EXPECT_EQ(UnzipExtractFile(zip.get(), i, entry.name), expected[i]) << entry.name;
+  }
+  EXPECT_EQ(ListTree(outside), std::vector<std::string>{"evil.ini"});
+  EXPECT_EQ(ReadWholeFile(outside / "evil.ini"), "user data");
+  EXPECT_FALSE(fs::is_symlink(target / "file-link"));
+  EXPECT_EQ(ReadWholeFile(target / "file-link"), "replaced");
+}
+
 TEST(UnzipExtract, FolderMembersCreateFoldersAndNoFile) {
   ZipMember dosFolder = Member("dos/folder/", "", 0);
   dosFolder.externalAttributes = kAttrDirectory;
