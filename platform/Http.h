@@ -29,6 +29,10 @@ class HttpListener {
   // Called for each piece of the body, in order, each at most kHttpPieceSize bytes.
   // Returning false stops the transfer.
   virtual bool OnBody(std::string_view piece) = 0;
+
+  // Asked now and then while the transfer runs, also while nothing arrives
+  // (about once a second at least); true stops it, as a false answer above does.
+  virtual bool StopRequested() { return false; }
 };
 
 struct HttpGetOptions {
@@ -36,6 +40,10 @@ struct HttpGetOptions {
   std::string agent;
   // Limit for establishing the connection; nullopt leaves the library's default.
   std::optional<std::chrono::milliseconds> connectTimeout;
+  // Limit for the whole transfer, from the request to the body's end; nullopt: none.
+  std::optional<std::chrono::milliseconds> totalTimeout;
+  // A transfer that receives nothing for this long fails.
+  std::chrono::seconds stallLimit{60};
 };
 
 struct HttpResult {
@@ -54,7 +62,7 @@ struct HttpResult {
 // it is everything the server sends until it closes the connection (or the chunked
 // end), so a body shorter or longer than announced ends normally and the listener
 // sees exactly the bytes that came; a connection that breaks (reset, time-out)
-// is a failure. A transfer that receives nothing for 60 seconds fails.
+// is a failure, and so is one that outlives its time limits (options).
 HttpResult HttpGet(const std::string& url, const HttpGetOptions& options, HttpListener& listener);
 
 }  // namespace kv::platform

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,9 @@ namespace kv::update {
 
 namespace {
 
+// A download that receives nothing for this long fails.
+constexpr std::chrono::seconds kDownloadStallLimit{30};
+
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -27,7 +31,8 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // already holds the announced number of bytes is left alone.
 class DownloadListener final : public platform::HttpListener {
  public:
-  explicit DownloadListener(const std::string& target) : target_(target) {}
+  DownloadListener(const std::string& target, const UpdateObserver& observer)
+      : target_(target), observer_(observer) {}
 
   bool OnResponse(long status, std::optional<std::string_view> contentLength) override {
     app::WriteLog(WithNumber("Http QueryInfoStatusCode:", status));
@@ -51,6 +56,7 @@ class DownloadListener final : public platform::HttpListener {
     }
     // Each piece goes to the file as it comes, without a second buffer.
     std::setvbuf(file_.get(), nullptr, _IONBF, 0);
+    observer_.Progress(0, total_);
     return true;
   }
 
@@ -60,8 +66,11 @@ class DownloadListener final : public platform::HttpListener {
       return false;
     }
     written_ += static_cast<std::int64_t>(piece.size());
+    observer_.Progress(written_, total_);
     return true;
   }
+
+  bool StopRequested() override { return observer_.StopRequested(); }
 
   // Closes the target; false (with WriteFailure() set) when closing failed.
   bool Close() {
@@ -78,6 +87,7 @@ class DownloadListener final : public platform::HttpListener {
 
  private:
   const std::string& target_;
+  const UpdateObserver& observer_;
   FilePtr file_;
   std::int32_t total_ = 0;
   std::int64_t existing_ = 0;
@@ -89,9 +99,13 @@ class DownloadListener final : public platform::HttpListener {
 
 void CUpdateModule::DownloadAndRun(const std::string& url) {
   app::WriteLog("ExcuUpdate,URL=" + url);
-  DownloadListener listener(m_strTempExe);
+  m_observer.Progress(0, UpdateObserver::kTotalUnknown);
+  DownloadListener listener(m_strTempExe, m_observer);
   // No connect limit here: the library's default applies to the download.
-  const platform::HttpResult result = platform::HttpGet(url, {AgentText(), std::nullopt}, listener);
+  platform::HttpGetOptions options;
+  options.agent = AgentText();
+  options.stallLimit = kDownloadStallLimit;
+  const platform::HttpResult result = platform::HttpGet(url, options, listener);
   const bool closed = listener.Close();
   if (result.kind == platform::HttpResult::Kind::kFailed) {
     LogTransferFailure(result.failure);
@@ -112,6 +126,9 @@ void CUpdateModule::DownloadAndRun(const std::string& url) {
   }
   app::WriteLog("Finish download,file md5=" + digest);
   platform::MakeExecutable(m_strTempExe);
+  if (m_observer.StopRequested()) {
+    return;  // abandoned: whoever started the attempt is gone
+  }
   m_launcher(m_strTempExe, m_strInstalledExe);
 }
 

@@ -53,7 +53,10 @@ class RecordingListener final : public kv::platform::HttpListener {
 class HttpGetTest : public ::testing::Test {
  protected:
   HttpResult Get(const std::string& url, RecordingListener& listener) {
-    return HttpGet(url, {"kv-agent", std::chrono::milliseconds(5000)}, listener);
+    kv::platform::HttpGetOptions options;
+    options.agent = "kv-agent";
+    options.connectTimeout = std::chrono::milliseconds(5000);
+    return HttpGet(url, options, listener);
   }
   kv::test::NoProxies noProxies_;
   ScriptedServer server_;
