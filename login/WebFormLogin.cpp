@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/Os.h"
+
 namespace kv::login {
 
 std::string g_strLastNavigateUrl;
@@ -50,6 +52,7 @@ void WebFormLogin::OnDocumentComplete(std::string /*url*/) {
 }
 
 void WebFormLogin::OnUpdateCheckEnded() {
+  platform::DebugTrace("login page revealed: the update check has ended");
   SetLocation(m_rcPlacement);
   if (m_hOwnerWnd != nullptr) {
     m_hOwnerWnd->OnUpdateCheckEnded();
