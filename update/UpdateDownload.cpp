@@ -61,6 +61,9 @@ class DownloadListener final : public platform::HttpListener {
   }
 
   bool OnBody(std::string_view piece) override {
+    if (observer_.StopRequested()) {
+      return false;
+    }
     if (std::fwrite(piece.data(), 1, piece.size(), file_.get()) != piece.size()) {
       writeFailure_ = std::strerror(errno);
       return false;
