@@ -66,7 +66,7 @@ void CLoginPopupDlg::OnInitDialog() {
   m_pWebForm->InPlaceActivate();
   m_pWebForm->m_rcPlacement = PageArea();
   m_pWebForm->Navigate(res::LoadString(res::IDS_LOGIN_URL));
-  // Collapsed until the first loaded document has run the update check.
+  // Collapsed until the update check the first loaded document starts has ended.
   m_pWebForm->SetLocation({});
 
   m_btnClose.Create(*m_pWindow, IDC_BTN_CLOSE,
