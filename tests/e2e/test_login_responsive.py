@@ -63,11 +63,15 @@ class SilentServer:
 
 class SlowUpdateServer:
     """Names a download in its reply to the version request and sends that
-    download slowly: `size` bytes in pieces of `piece` every `pause` seconds."""
+    download slowly: `size` bytes in pieces of `piece` every `pause` seconds,
+    holding after the first half until resume() (the launcher gives up only
+    after 30 s without data)."""
 
-    def __init__(self, size=256 * 1024, piece=4096, pause=0.1):
+    def __init__(self, size=256 * 1024, piece=4096, pause=0.05):
         self.size, self.piece, self.pause = size, piece, pause
+        self.half = size // 2
         self.sent = 0
+        self.resumed = threading.Event()
         self.listener = socket.socket()
         self.listener.bind(("127.0.0.1", 0))
         self.listener.listen(8)
@@ -102,6 +106,8 @@ class SlowUpdateServer:
             # Not an executable: the hand-over's start fails and the launcher still exits.
             block = bytes(range(256)) * (self.piece // 256)
             while self.sent < self.size and not self.stopped:
+                if self.sent == self.half:
+                    self.resumed.wait(25)
                 count = min(self.piece, self.size - self.sent)
                 try:
                     connection.sendall(block[:count])
@@ -110,8 +116,12 @@ class SlowUpdateServer:
                 self.sent += count
                 time.sleep(self.pause)
 
+    def resume(self):
+        self.resumed.set()
+
     def stop(self):
         self.stopped = True
+        self.resumed.set()
         self.listener.close()
 
 
@@ -182,9 +192,8 @@ class ResponsiveLogin(unittest.TestCase):
         found = lt.wait_for_login_windows()
         popup = found["popup"]
         size = self.server.size
-        lt.wait_for(lambda: size // 4 < self.server.sent < size * 3 // 4, 60,
-                    "the download under way")
-        time.sleep(0.3)
+        lt.wait_for(lambda: self.server.sent == self.server.half, 120, "the download's first half")
+        time.sleep(0.5)
         screen = lt.Screen("responsive-download-progress.png")
         # The panel stands in the middle of the page area: its gold bar and
         # cream figures differ clearly from the pop-up's own background there.
@@ -207,6 +216,7 @@ class ResponsiveLogin(unittest.TestCase):
         lt.wait_for(message_box, 10, "the exit question")
         self.assertLess(time.monotonic() - pressed, PROMPT_LIMIT)
         lt.xdotool("key", "Escape")
+        self.server.resume()
 
         self.assertEqual(self.launcher.process.wait(timeout=60), 0, self.launcher.output())
         messages = self.sandbox.log_messages()
