@@ -8,7 +8,9 @@ namespace kv::login {
 
 LoginServices DefaultLoginServices(platform::Gui& gui) {
   LoginServices services;
-  services.runUpdateCheck = [] { update::RunUpdateCheck(); };
+  services.runUpdateCheck = [](const update::UpdateObserver& observer) {
+    update::RunUpdateCheck(&update::CUpdateModule::StartUpdater, observer);
+  };
   services.runFirstStartSetup = [] { install::RunFirstStartSetup(); };
   services.askQuestion = [&gui](platform::Window* owner, const std::string& title,
                                 const std::string& text) {

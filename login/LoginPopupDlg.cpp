@@ -1,6 +1,7 @@
 #include "login/LoginPopupDlg.h"
 
 #include "login/BitmapDecode.h"
+#include "login/DownloadProgressView.h"
 #include "login/LoginKeys.h"
 #include "login/LorvikLogin.h"
 #include "login/SavedAccount.h"
@@ -63,10 +64,9 @@ void CLoginPopupDlg::OnInitDialog() {
   const platform::Size client = m_pWindow->ClientSize();
   m_pWebForm = std::make_unique<WebFormLogin>(m_gui, this, m_services.runUpdateCheck);
   m_pWebForm->InPlaceActivate();
-  m_pWebForm->m_rcPlacement = {0, kPageTop, client.width - kPageRightMargin,
-                               client.height - kPageBottomMargin - kPageTop};
+  m_pWebForm->m_rcPlacement = PageArea();
   m_pWebForm->Navigate(res::LoadString(res::IDS_LOGIN_URL));
-  // Collapsed until the first loaded document has run the update check.
+  // Collapsed until the update check the first loaded document starts has ended.
   m_pWebForm->SetLocation({});
 
   m_btnClose.Create(*m_pWindow, IDC_BTN_CLOSE,
@@ -87,6 +87,13 @@ void CLoginPopupDlg::LoadBackground() {
     m_brushBackground = m_gui.CreateImage(bitmap->width, bitmap->height, bitmap->argb);
   }
   m_pWindow->Invalidate();
+}
+
+Rect CLoginPopupDlg::PageArea() const {
+  const platform::Size client =
+      m_pWindow ? m_pWindow->ClientSize() : platform::Size{kWidth, kHeight};
+  return {0, kPageTop, client.width - kPageRightMargin,
+          client.height - kPageBottomMargin - kPageTop};
 }
 
 void CLoginPopupDlg::PlaceOverOwner() {
@@ -124,13 +131,41 @@ void CLoginPopupDlg::OnCommand(int id) {
 
 // Runs inside the page's navigation event. Only the first game page address
 // counts: the dialog's loop ends after the event, and a report that arrives
-// before then must not replace the address.
+// before then must not replace the address. While the update check runs the
+// address waits for its end: the check comes first, and a hand-over to a new
+// build ends the process before any login does.
 void CLoginPopupDlg::CheckHandOver() {
   if (!HasGamePageMarker(g_strLastNavigateUrl) || m_pLogin == nullptr || m_pLogin->Ended()) {
     return;
   }
+  if (m_pWebForm && m_pWebForm->UpdateRunning()) {
+    if (m_strPendingGameUrl.empty()) {
+      m_strPendingGameUrl = g_strLastNavigateUrl;
+    }
+    return;
+  }
   m_pLogin->m_strGameUrl = g_strLastNavigateUrl;
   m_pLogin->EndDialog(0);
+}
+
+void CLoginPopupDlg::OnDownloadProgress(const DownloadProgress& progress) {
+  m_download = progress;
+  if (m_pWindow) {
+    m_pWindow->Invalidate(DownloadPanelRect(PageArea()));
+  }
+}
+
+void CLoginPopupDlg::OnUpdateCheckEnded() {
+  if (m_download) {
+    m_download.reset();
+    if (m_pWindow) {
+      m_pWindow->Invalidate();
+    }
+  }
+  if (!m_strPendingGameUrl.empty() && m_pLogin != nullptr && !m_pLogin->Ended()) {
+    m_pLogin->m_strGameUrl = m_strPendingGameUrl;
+    m_pLogin->EndDialog(0);
+  }
 }
 
 void CLoginPopupDlg::OnPaint(platform::Painter& painter) {
@@ -139,6 +174,9 @@ void CLoginPopupDlg::OnPaint(platform::Painter& painter) {
   }
   const platform::Size client = m_pWindow->ClientSize();
   painter.FillTexture(m_brushBackground.get(), {0, 0, client.width, client.height}, {0, 0});
+  if (m_download) {
+    DrawDownloadProgress(painter, PageArea(), *m_download);
+  }
 }
 
 bool CLoginPopupDlg::OnKeyDown(int key, int modifiers) {

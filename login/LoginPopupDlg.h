@@ -3,10 +3,13 @@
 // part of the login window's skin, shows the operator's login page in a
 // WebFormLogin, carries a skinned minimise and close button, filters a few
 // keys, and, when the page heads for the game page, hands that address to the
-// login dialog and ends it.
+// login dialog and ends it. While the update attempt downloads a new build,
+// the collapsed page's place shows the download's progress.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "login/CommandWindow.h"
 #include "login/LoginServices.h"
@@ -47,12 +50,18 @@ class CLoginPopupDlg final : public platform::WindowEvents, public CommandWindow
   void PlaceOverOwner();
 
   WebFormLogin* WebForm() const { return m_pWebForm.get(); }
+  // The download being shown; nullopt while none runs.
+  const std::optional<DownloadProgress>& ShownDownload() const { return m_download; }
+  // Where the page stands once it is shown (client coordinates).
+  platform::Rect PageArea() const;
   const ui::CTouchButton& MinimizeButton() const { return m_btnMinimize; }
   const ui::CTouchButton& CloseButton() const { return m_btnClose; }
 
   // --- CommandWindow
   platform::Window* NativeWindow() override { return m_pWindow.get(); }
   void OnCommand(int id) override;
+  void OnDownloadProgress(const DownloadProgress& progress) override;
+  void OnUpdateCheckEnded() override;
 
   // --- platform::WindowEvents
   void OnPaint(platform::Painter& painter) override;
@@ -76,6 +85,10 @@ class CLoginPopupDlg final : public platform::WindowEvents, public CommandWindow
   std::unique_ptr<platform::Image> m_brushBackground;
   CLorvikLogin* m_pLogin;
   std::unique_ptr<WebFormLogin> m_pWebForm;
+  std::optional<DownloadProgress> m_download;
+  // A game page address reported while the update check ran: the login ends
+  // with it once the check has ended without a hand-over.
+  std::string m_strPendingGameUrl;
 };
 
 }  // namespace kv::login

@@ -7,12 +7,14 @@
 #include <string>
 
 #include "platform/Gui.h"
+#include "update/UpdateObserver.h"
 
 namespace kv::login {
 
 struct LoginServices {
-  // The self-update attempt (it may end the process).
-  std::function<void()> runUpdateCheck;
+  // The self-update attempt (it may end the process). It runs on a worker
+  // thread and reports to, and is stopped by, `observer`.
+  std::function<void(const update::UpdateObserver& observer)> runUpdateCheck;
   // The per-user installation.
   std::function<void()> runFirstStartSetup;
   // Asks a yes-or-no question in the skinned message box over `owner`;

@@ -2,13 +2,22 @@
 
 #include <utility>
 
+#include "platform/Os.h"
+
 namespace kv::login {
 
 std::string g_strLastNavigateUrl;
 
 WebFormLogin::WebFormLogin(platform::Gui& gui, CommandWindow* ownerWnd,
-                           std::function<void()> runUpdateCheck)
-    : CWebBrowserBase(gui), m_hOwnerWnd(ownerWnd), runUpdateCheck_(std::move(runUpdateCheck)) {}
+                           UpdateCheckJob::Attempt runUpdateCheck)
+    : CWebBrowserBase(gui),
+      m_gui(gui),
+      m_hOwnerWnd(ownerWnd),
+      runUpdateCheck_(std::move(runUpdateCheck)) {}
+
+WebFormLogin::~WebFormLogin() {
+  m_pUpdateJob.reset();
+}
 
 platform::Window* WebFormLogin::GetHostWindow() {
   return m_hOwnerWnd != nullptr ? m_hOwnerWnd->NativeWindow() : nullptr;
@@ -21,15 +30,33 @@ platform::WebViewOptions WebFormLogin::GetHostInfo() const {
 }
 
 // Runs for the top-level page and for every frame, whichever comes first: the
-// page stays collapsed until the update check has returned.
+// page stays collapsed until the update check has ended.
 void WebFormLogin::OnDocumentComplete(std::string /*url*/) {
   if (!m_bUpdateStarted) {
-    if (runUpdateCheck_) {
-      runUpdateCheck_();
-    }
     m_bUpdateStarted = true;
+    if (runUpdateCheck_) {
+      UpdateCheckJob::Events events;
+      events.onProgress = [this](const DownloadProgress& progress) {
+        if (m_hOwnerWnd != nullptr) {
+          m_hOwnerWnd->OnDownloadProgress(progress);
+        }
+      };
+      events.onFinished = [this] { OnUpdateCheckEnded(); };
+      m_pUpdateJob = std::make_unique<UpdateCheckJob>(m_gui, runUpdateCheck_, std::move(events));
+      m_pUpdateJob->Start();
+    }
   }
+  if (!UpdateRunning()) {
+    SetLocation(m_rcPlacement);
+  }
+}
+
+void WebFormLogin::OnUpdateCheckEnded() {
+  platform::DebugTrace("login page revealed: the update check has ended");
   SetLocation(m_rcPlacement);
+  if (m_hOwnerWnd != nullptr) {
+    m_hOwnerWnd->OnUpdateCheckEnded();
+  }
 }
 
 void WebFormLogin::OnBeforeNavigate2(std::string url, short* cancel) {

@@ -1,14 +1,18 @@
 #pragma once
 // The host of the operator's login page inside the login pop-up. It reports
-// every navigation to its owner, stops the one to the game page, runs the
-// self-update check on the first loaded document and only then shows the page.
+// every navigation to its owner, stops the one to the game page, starts the
+// self-update check on the first loaded document and shows the page once the
+// check has ended. The check runs on a worker thread (UpdateCheckJob), so the
+// windows stay alive meanwhile.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "browser/WebBrowserBase.h"
 #include "login/CommandWindow.h"
+#include "login/UpdateCheckJob.h"
 
 namespace kv::login {
 
@@ -29,7 +33,9 @@ class WebFormLogin final : public browser::CWebBrowserBase {
  public:
   // `ownerWnd` hosts the view and hears the reports (may be null: then nothing
   // is reported). `runUpdateCheck` is the self-update attempt; it may end the process.
-  WebFormLogin(platform::Gui& gui, CommandWindow* ownerWnd, std::function<void()> runUpdateCheck);
+  WebFormLogin(platform::Gui& gui, CommandWindow* ownerWnd, UpdateCheckJob::Attempt runUpdateCheck);
+  // An attempt still running is asked to stop and waited for.
+  ~WebFormLogin() override;
 
   platform::Window* GetHostWindow() override;
   // Pages are shown without scroll bars.
@@ -38,11 +44,17 @@ class WebFormLogin final : public browser::CWebBrowserBase {
   void OnBeforeNavigate2(std::string url, short* cancel) override;
 
   bool UpdateStarted() const { return m_bUpdateStarted; }
+  // From the first loaded document until the update attempt has ended.
+  bool UpdateRunning() const { return m_pUpdateJob && m_pUpdateJob->Running(); }
 
  private:
+  void OnUpdateCheckEnded();
+
+  platform::Gui& m_gui;
   CommandWindow* m_hOwnerWnd;
   bool m_bUpdateStarted = false;
-  std::function<void()> runUpdateCheck_;
+  UpdateCheckJob::Attempt runUpdateCheck_;
+  std::unique_ptr<UpdateCheckJob> m_pUpdateJob;
 };
 
 }  // namespace kv::login

@@ -29,6 +29,10 @@ class HttpListener {
   // Called for each piece of the body, in order, each at most kHttpPieceSize bytes.
   // Returning false stops the transfer.
   virtual bool OnBody(std::string_view piece) = 0;
+
+  // Asked now and then while the transfer runs, also while nothing arrives
+  // (about once a second at least); true stops it, as a false answer above does.
+  virtual bool StopRequested() { return false; }
 };
 
 inline constexpr std::string_view kHttpsDowngradeText = "Redirection from https to http refused";
@@ -42,6 +46,10 @@ struct HttpGetOptions {
   // Only https addresses are fetched, the first one and every redirection.
   // Either way a redirection from https to http is refused.
   bool httpsOnly = false;
+  // Limit for the whole transfer, from the request to the body's end; nullopt: none.
+  std::optional<std::chrono::milliseconds> totalTimeout;
+  // A transfer that receives nothing for this long fails.
+  std::chrono::seconds stallLimit{60};
 };
 
 struct HttpResult {
@@ -60,7 +68,7 @@ struct HttpResult {
 // it is everything the server sends until it closes the connection (or the chunked
 // end), so a body shorter or longer than announced ends normally and the listener
 // sees exactly the bytes that came; a connection that breaks (reset, time-out)
-// is a failure. A transfer that receives nothing for 60 seconds fails.
+// is a failure, and so is one that outlives its time limits (options).
 // A redirection from an https address to an http one fails with
 // kHttpsDowngradeText, an http address under `httpsOnly` with kHttpsOnlyText.
 HttpResult HttpGet(const std::string& url, const HttpGetOptions& options, HttpListener& listener);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -33,7 +34,8 @@ std::string OpenFailureText(int error) {
 // already holds the announced number of bytes is left alone.
 class DownloadListener final : public platform::HttpListener {
  public:
-  explicit DownloadListener(const std::string& target) : target_(target) {}
+  DownloadListener(const std::string& target, const UpdateObserver& observer)
+      : target_(target), observer_(observer) {}
 
   bool OnResponse(long status, std::optional<std::string_view> contentLength) override {
     app::WriteLog(WithNumber("Http QueryInfoStatusCode:", status));
@@ -56,10 +58,14 @@ class DownloadListener final : public platform::HttpListener {
       file_.Close();
       return false;
     }
+    observer_.Progress(0, total_);
     return true;
   }
 
   bool OnBody(std::string_view piece) override {
+    if (observer_.StopRequested()) {
+      return false;
+    }
     // Nothing beyond the announced length reaches the disk.
     const std::int64_t room = std::max<std::int64_t>(0, total_ - existing_ - written_);
     if (static_cast<std::int64_t>(piece.size()) > room) {
@@ -71,8 +77,11 @@ class DownloadListener final : public platform::HttpListener {
       return false;
     }
     written_ += static_cast<std::int64_t>(piece.size());
+    observer_.Progress(written_, total_);
     return !overlong_;
   }
+
+  bool StopRequested() override { return observer_.StopRequested(); }
 
   // Closes the target; false (with WriteFailure() set) when closing failed.
   bool Close() {
@@ -90,6 +99,7 @@ class DownloadListener final : public platform::HttpListener {
 
  private:
   const std::string& target_;
+  const UpdateObserver& observer_;
   platform::PrivateFileWriter file_;
   std::int32_t total_ = 0;
   std::int64_t existing_ = 0;
@@ -113,10 +123,14 @@ void CUpdateModule::DownloadAndRun(const std::string& url) {
                   std::strerror(m_cacheFolderError));
     return;
   }
-  DownloadListener listener(m_strTempExe);
+  m_observer.Progress(0, UpdateObserver::kTotalUnknown);
+  DownloadListener listener(m_strTempExe, m_observer);
   // No connect limit here: the library's default applies to the download.
-  const platform::HttpResult result =
-      platform::HttpGet(url, {AgentText(), std::nullopt, m_trust.httpsOnly}, listener);
+  platform::HttpGetOptions options;
+  options.agent = AgentText();
+  options.stallLimit = kDownloadStallLimit;
+  options.httpsOnly = m_trust.httpsOnly;
+  const platform::HttpResult result = platform::HttpGet(url, options, listener);
   const bool closed = listener.Close();
   if (result.kind == platform::HttpResult::Kind::kFailed) {
     LogTransferFailure(result.failure);
@@ -148,6 +162,9 @@ void CUpdateModule::DownloadAndRun(const std::string& url) {
     return;
   }
   platform::MakeExecutable(m_strTempExe);
+  if (m_observer.StopRequested()) {
+    return;  // abandoned: whoever started the attempt is gone
+  }
   m_launcher(m_strTempExe, m_strInstalledExe);
 }
 

@@ -27,18 +27,19 @@ void RunUpdateCheck() {
   RunUpdateCheck(&CUpdateModule::StartUpdater);
 }
 
-void RunUpdateCheck(const CUpdateModule::Launcher& launcher) {
+void RunUpdateCheck(const CUpdateModule::Launcher& launcher, const UpdateObserver& observer) {
   TrimRunLog();
   const std::string subFolder =
       res::LoadString(res::IDS_PUBLISHER_FOLDER_SEP) + res::LoadString(res::IDS_GAME_CODE) + '/';
   CUpdateModule update(res::LoadString(res::IDS_UPDATE_TEMP_NAME), subFolder, launcher);
+  update.SetObserver(observer);
 
   const std::string baseUrl = res::LoadString(res::IDS_UPDATE_BASE_URL);
   const std::string queryHead = res::LoadString(res::IDS_VERSION_QUERY);
   const std::string version = app::GetFileVersionText(platform::ExecutablePath().string());
   app::WriteLog(baseUrl + '/' + queryHead + version);
 
-  if (update.CheckVersion(baseUrl, queryHead, version)) {
+  if (update.CheckVersion(baseUrl, queryHead, version) && !observer.StopRequested()) {
     update.DownloadAndRun(update.DownloadUrl());
   }
 }

@@ -15,7 +15,8 @@ inline constexpr std::uintmax_t kRunLogLimit = 10 * 1024 * 1024;
 // Returns when there is no update or the attempt failed.
 void RunUpdateCheck();
 
-// The same with another launcher in place of CUpdateModule::StartUpdater.
-void RunUpdateCheck(const CUpdateModule::Launcher& launcher);
+// The same with another launcher in place of CUpdateModule::StartUpdater, and
+// an observer that hears the download's progress and may abandon the attempt.
+void RunUpdateCheck(const CUpdateModule::Launcher& launcher, const UpdateObserver& observer = {});
 
 }  // namespace kv::update

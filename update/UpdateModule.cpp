@@ -18,6 +18,8 @@ namespace kv::update {
 namespace {
 
 constexpr std::chrono::milliseconds kVersionConnectTimeout{5000};
+// From the request to the decision, whatever the server does (or does not).
+constexpr std::chrono::milliseconds kVersionDeadline{15000};
 
 // The data home without trailing separators, so that exactly one stands
 // before the sub-folder text (which begins with one).
@@ -33,6 +35,8 @@ std::string DataHomeText() {
 // soon as it is known, and no more than kMaxReplyBytes of the body are read.
 class ReplyListener final : public platform::HttpListener {
  public:
+  explicit ReplyListener(const UpdateObserver& observer) : observer_(observer) {}
+
   bool OnResponse(long status, std::optional<std::string_view>) override {
     app::WriteLog(WithNumber("Http QueryInfoStatusCode:", status));
     usable_ = status < kFirstErrorStatus;
@@ -41,10 +45,13 @@ class ReplyListener final : public platform::HttpListener {
 
   bool OnBody(std::string_view piece) override { return KeepVersionReplyBytes(text_, piece); }
 
+  bool StopRequested() override { return observer_.StopRequested(); }
+
   bool usable() const { return usable_; }
   const std::string& text() const { return text_; }
 
  private:
+  const UpdateObserver& observer_;
   bool usable_ = false;
   std::string text_;
 };
@@ -81,14 +88,20 @@ bool CUpdateModule::CheckVersion(const std::string& baseUrl, const std::string& 
 }
 
 std::string CUpdateModule::HttpGetText() {
-  ReplyListener listener;
-  const platform::HttpResult result = platform::HttpGet(
-      m_strCheckUrl, {AgentText(), kVersionConnectTimeout, m_trust.httpsOnly}, listener);
+  ReplyListener listener(m_observer);
+  platform::HttpGetOptions options;
+  options.agent = AgentText();
+  options.connectTimeout = kVersionConnectTimeout;
+  options.totalTimeout = kVersionDeadline;
+  options.httpsOnly = m_trust.httpsOnly;
+  const platform::HttpResult result = platform::HttpGet(m_strCheckUrl, options, listener);
   if (result.kind == platform::HttpResult::Kind::kFailed) {
     LogTransferFailure(result.failure);
     return {};
   }
-  return listener.usable() ? VersionReplyText(listener.text()) : std::string();
+  // An abandoned request has no reply, whatever part of one came.
+  const bool usable = listener.usable() && !m_observer.StopRequested();
+  return usable ? VersionReplyText(listener.text()) : std::string();
 }
 
 }  // namespace kv::update

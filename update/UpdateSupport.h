@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the version request and the download.
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,10 @@ namespace kv::update {
 
 // Replies and headers with a status of this or more count as no reply.
 inline constexpr long kFirstErrorStatus = 400;
+
+// A download (of the executable or of its signature) that receives nothing
+// for this long fails.
+inline constexpr std::chrono::seconds kDownloadStallLimit{30};
 
 // The User-Agent text: the running executable's file name without extension.
 std::string AgentText();

@@ -65,8 +65,11 @@ bool CUpdateModule::CheckSignature(const std::string& url) {
   }
   const std::string signatureUrl = SignatureUrl(url);
   SignatureListener listener;
-  const platform::HttpResult result =
-      platform::HttpGet(signatureUrl, {AgentText(), std::nullopt, m_trust.httpsOnly}, listener);
+  platform::HttpGetOptions options;
+  options.agent = AgentText();
+  options.stallLimit = kDownloadStallLimit;
+  options.httpsOnly = m_trust.httpsOnly;
+  const platform::HttpResult result = platform::HttpGet(signatureUrl, options, listener);
   const std::string head = "Update refused: signature " + signatureUrl;
   if (result.kind == platform::HttpResult::Kind::kFailed) {
     app::WriteLog(head + " cannot be fetched: " + result.failure);

@@ -40,8 +40,6 @@ using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
 constexpr long kMaxRedirections = 10;
 // The receive buffer; pieces handed on are cut to kHttpPieceSize.
 constexpr long kReceiveBufferSize = 64 * 1024;
-// A transfer that moves less than one byte per second for this long has stalled.
-constexpr long kStallSeconds = 60;
 
 std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
@@ -98,6 +96,15 @@ class Transfer {
 
   static size_t OnWrite(char* data, size_t size, size_t count, void* user) {
     return static_cast<Transfer*>(user)->Write(std::string_view(data, size * count));
+  }
+
+  static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* transfer = static_cast<Transfer*>(user);
+    if (transfer->listener_.StopRequested()) {
+      transfer->stopped_ = true;
+      return 1;
+    }
+    return 0;
   }
 
   // For a response that ended without its header block being seen complete.
@@ -260,8 +267,15 @@ HttpResult HttpGet(const std::string& url, const HttpGetOptions& options, HttpLi
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(options.connectTimeout->count()));
   }
+  if (options.totalTimeout) {
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.totalTimeout->count()));
+  }
+  // Less than one byte per second for the stall limit counts as nothing received.
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stallLimit.count()));
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);

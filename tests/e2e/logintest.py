@@ -4,7 +4,7 @@ its pop-up, the login page, the hand-over to the main window.
 LoginSandbox     kvtest's sandboxed home with a desktop folder
 DemoSite         tools/demo-site/server.py on a free loopback port, its log kept
 VersionServer    an update server whose reply to the version request waits
-                 until the test lets it go
+                 until the test lets it go (or the launcher's limit runs out)
 PageServer       tests/support/scripted_http_server.py serving pages a test writes
 Launcher         the launcher started in a sandbox and pointed at those servers
 windows()        the launcher's windows on the screen, by kind
@@ -108,8 +108,8 @@ class DemoSite:
 
 class VersionServer:
     """Answers the version request with `reply`, but only once release() was
-    called; until then the launcher waits for the answer (it sets no read
-    time-out), so the test can look at the screen meanwhile."""
+    called; until then the launcher waits for the answer (for at most its
+    15-second limit), so the test can look at the screen meanwhile."""
 
     def __init__(self, reply="0"):
         self.requests = []

@@ -518,8 +518,25 @@ void FakeGui::RunMainLoop() {
 }
 
 void FakeGui::RunOnUiThread(std::function<void()> task) {
-  std::lock_guard lock(tasksMutex_);
-  tasks_.push_back(std::move(task));
+  {
+    std::lock_guard lock(tasksMutex_);
+    tasks_.push_back(std::move(task));
+  }
+  taskQueued_.notify_all();
+}
+
+bool FakeGui::RunTasksUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    RunPendingTasks();
+    if (done()) {
+      return true;
+    }
+    std::unique_lock lock(tasksMutex_);
+    if (!taskQueued_.wait_until(lock, deadline, [this] { return !tasks_.empty(); })) {
+      return false;
+    }
+  }
 }
 
 void FakeGui::ClearWebData(std::function<void(bool)> done) {

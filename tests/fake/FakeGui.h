@@ -3,6 +3,8 @@
 // and painters that remember what the portable logic asked of them and let a
 // test play the user, the window manager and the clock.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -338,6 +340,10 @@ class FakeGui final : public platform::Gui {
   // Runs the queued RunOnUiThread tasks and delivers messages sent to this
   // process's windows, in order; returns how many ran.
   int RunPendingTasks();
+  // Runs queued tasks as they come (worker threads post them) until `done`
+  // answers true; false when it still does not after `timeout`.
+  bool RunTasksUntil(const std::function<bool()>& done,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(10));
   void FinishClearWebData(bool success);
 
  private:
@@ -347,6 +353,7 @@ class FakeGui final : public platform::Gui {
   std::vector<FakeWebView*> webViews_;
   std::mutex tasksMutex_;  // RunOnUiThread may be called from worker threads
   std::deque<std::function<void()>> tasks_;
+  std::condition_variable taskQueued_;
   platform::NativeWindowId nextId_ = 0x1000;
 };
 

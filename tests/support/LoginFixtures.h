@@ -2,12 +2,14 @@
 // Test doubles for what the login windows ask of the launcher: update check,
 // installation, the exit question and the end of the process, each recorded.
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "login/LoginServices.h"
+#include "tests/fake/FakeGui.h"
 
 namespace kv::test {
 
@@ -18,7 +20,8 @@ struct RecordedLoginServices {
     std::string text;
   };
 
-  int updateChecks = 0;
+  // Counted on the update check's worker thread.
+  std::atomic<int> updateChecks = 0;
   int setups = 0;
   // Runs inside the installation step, when set.
   std::function<void()> duringSetup;
@@ -29,7 +32,7 @@ struct RecordedLoginServices {
 
   login::LoginServices Make() {
     login::LoginServices services;
-    services.runUpdateCheck = [this] { ++updateChecks; };
+    services.runUpdateCheck = [this](const update::UpdateObserver&) { ++updateChecks; };
     services.runFirstStartSetup = [this] {
       ++setups;
       if (duringSetup) {
@@ -50,5 +53,13 @@ struct RecordedLoginServices {
     return services;
   }
 };
+
+// Runs the user-interface tasks until the login page (the first web view) is
+// revealed, which happens once the update check the first loaded document
+// started has ended on its worker thread. False when it is not within 10 s.
+inline bool WaitForPageRevealed(fake::FakeGui& gui) {
+  return gui.RunTasksUntil(
+      [&] { return !gui.WebViews().empty() && !gui.WebViews().front()->Placement().IsEmpty(); });
+}
 
 }  // namespace kv::test

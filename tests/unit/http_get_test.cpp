@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 #include <regex>
 #include <string>
@@ -13,6 +14,10 @@
 #include "tests/support/HttpFailureTexts.h"
 #include "tests/support/NoProxies.h"
 #include "tests/support/ScriptedServer.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,7 +58,10 @@ class RecordingListener final : public kv::platform::HttpListener {
 class HttpGetTest : public ::testing::Test {
  protected:
   HttpResult Get(const std::string& url, RecordingListener& listener) {
-    return HttpGet(url, {"kv-agent", std::chrono::milliseconds(5000)}, listener);
+    kv::platform::HttpGetOptions options;
+    options.agent = "kv-agent";
+    options.connectTimeout = std::chrono::milliseconds(5000);
+    return HttpGet(url, options, listener);
   }
   kv::test::NoProxies noProxies_;
   ScriptedServer server_;
@@ -218,6 +226,87 @@ TEST_F(HttpGetTest, TunnelReplyOfAProxyIsNoResponse) {
     ASSERT_EQ(requests.size(), asked + 1) << "the proxy was not asked";
     EXPECT_EQ(requests.back().target, target);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A loopback port whose connections the kernel accepts but nobody answers.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::listen(fd_, 4) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      url_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/r";
+    }
+  }
+  ~SilentListener() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+  const std::string& Url() const { return url_; }
+
+ private:
+  int fd_ = -1;
+  std::string url_;
+};
+
+// Asks to stop after being asked a given number of times.
+class StoppingListener final : public kv::platform::HttpListener {
+ public:
+  bool OnResponse(long, std::optional<std::string_view>) override { return true; }
+  bool OnBody(std::string_view) override { return true; }
+  bool StopRequested() override { return ++asked >= 2; }
+  std::atomic<int> asked = 0;
+};
+
+TEST(HttpGetLimitsTest, ASilentServerEndsByTheLimitThatComesFirst) {
+  kv::test::NoProxies noProxies;
+  SilentListener silent;
+  ASSERT_FALSE(silent.Url().empty());
+  struct Case {
+    const char* name;
+    std::optional<std::chrono::milliseconds> total;
+    std::chrono::seconds stall;
+    const char* failure;  // part of the library's text
+  } const cases[] = {
+      {"overall limit", std::chrono::milliseconds(400), std::chrono::seconds(60), "timed out"},
+      {"stall limit", std::nullopt, std::chrono::seconds(1), "too slow"},
+  };
+  for (const Case& c : cases) {
+    kv::platform::HttpGetOptions options;
+    options.agent = "kv-agent";
+    options.totalTimeout = c.total;
+    options.stallLimit = c.stall;
+    RecordingListener listener;
+    const HttpResult result = HttpGet(silent.Url(), options, listener);
+    EXPECT_EQ(result.kind, Kind::kFailed) << c.name;
+    EXPECT_NE(result.failure.find(c.failure), std::string::npos)
+        << c.name << ": " << result.failure;
+    EXPECT_EQ(listener.responses, 0) << c.name;
+  }
+}
+
+TEST(HttpGetLimitsTest, AStopRequestEndsATransferThatReceivesNothing) {
+  kv::test::NoProxies noProxies;
+  SilentListener silent;
+  ASSERT_FALSE(silent.Url().empty());
+  kv::platform::HttpGetOptions options;
+  options.agent = "kv-agent";
+  options.totalTimeout = std::chrono::seconds(30);  // only a backstop: the stop comes first
+  StoppingListener listener;
+  EXPECT_EQ(HttpGet(silent.Url(), options, listener).kind, Kind::kStopped);
+  EXPECT_GE(listener.asked.load(), 2);
 }
 
 }  // namespace

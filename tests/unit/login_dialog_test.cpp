@@ -226,6 +226,7 @@ TEST_F(LoginDialogTest, ExitQuestionFromEveryPlaceEndsTheProcessOnlyWhenAgreed) 
 TEST_F(LoginDialogTest, EnterAndEscapeCloseNothing) {
   Run([&] {
     Page().PageLoads(kv::res::LoadString(kv::res::IDS_LOGIN_URL));
+    ASSERT_TRUE(kv::test::WaitForPageRevealed(gui_));
     for (int key : {kv::platform::kKeyEscape, kv::platform::kKeyReturn}) {
       LoginWindow().KeyDown(key);
       PopupWindow().KeyDown(key);
@@ -242,6 +243,7 @@ TEST_F(LoginDialogTest, TheFirstGamePageAddressEndsTheDialogAndIsKept) {
   const int result = Run([&] {
     FakeWebView& page = Page();
     page.PageLoads(kv::res::LoadString(kv::res::IDS_LOGIN_URL));
+    ASSERT_TRUE(kv::test::WaitForPageRevealed(gui_));
     EXPECT_FALSE(page.PageNavigates("http://127.0.0.1:1/login/lorvik/check"));
     EXPECT_FALSE(page.PageNavigates("http://127.0.0.1:1/game/play?PLAY_GAMECODE=caps"));
     EXPECT_FALSE(dialog_.Ended()) << "no marker, no hand-over";
@@ -258,7 +260,7 @@ TEST_F(LoginDialogTest, TheFirstGamePageAddressEndsTheDialogAndIsKept) {
   EXPECT_EQ(dialog_.GetGameUrl(), game);
   EXPECT_TRUE(gui_.Windows().empty()) << "the login windows are gone";
   EXPECT_TRUE(gui_.WebViews().empty());
-  EXPECT_EQ(services_.updateChecks, 1);
+  EXPECT_EQ(services_.updateChecks.load(), 1);
 }
 
 TEST_F(LoginDialogTest, NoAddressWhenTheDialogNeverEnded) {
@@ -274,6 +276,7 @@ TEST(LoginDialogStepTest, YieldsTheAddressTheDialogSettledOn) {
   const std::string game = "http://127.0.0.1:1/game/play?play_gamecode=abc";
   gui.mainLoopScript = [&] {
     gui.WebViews().at(0)->PageLoads("http://127.0.0.1:1/login/lorvik/gy");
+    ASSERT_TRUE(kv::test::WaitForPageRevealed(gui));
     gui.WebViews().at(0)->PageNavigates(game);
   };
   EXPECT_EQ(step.Run(), game);

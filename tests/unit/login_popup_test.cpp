@@ -98,10 +98,12 @@ TEST_F(LoginPopupTest, LoginPageLoadsCollapsedAndIsPlacedBelowTheBand) {
     EXPECT_EQ(page.Placements().front(), (Rect{0, 0, 714, 488})) << "activated over the client";
     EXPECT_TRUE(page.Placement().IsEmpty()) << "collapsed right after navigating";
     EXPECT_EQ(Popup().WebForm()->m_rcPlacement, (Rect{0, 47, 686, 437}));
-    EXPECT_EQ(services_.updateChecks, 0);
+    EXPECT_EQ(services_.updateChecks.load(), 0);
 
     page.PageLoads(kv::res::LoadString(kv::res::IDS_LOGIN_URL));
-    EXPECT_EQ(services_.updateChecks, 1);
+    EXPECT_TRUE(page.Placement().IsEmpty()) << "collapsed until the check has ended";
+    ASSERT_TRUE(kv::test::WaitForPageRevealed(gui_));
+    EXPECT_EQ(services_.updateChecks.load(), 1);
     EXPECT_EQ(page.Placement(), (Rect{0, 47, 686, 437}));
   });
 }
@@ -162,6 +164,7 @@ TEST_F(LoginPopupTest, KeysReachThePageOrAreDroppedAsTheTableSays) {
     for (bool shown : {false, true}) {
       if (shown) {
         page.PageLoads(kv::res::LoadString(kv::res::IDS_LOGIN_URL));
+        ASSERT_TRUE(kv::test::WaitForPageRevealed(gui_));
       }
       for (const Case& c : cases) {
         const int focusBefore = page.FocusRequests();

@@ -10,7 +10,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
+#include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/FileUtil.h"
@@ -603,6 +606,63 @@ TEST_F(UpdateDownloadTest, HttpsOnlyRefusesHttp) {
                           std::string(kv::platform::kHttpsOnlyText)},
                          "https only");
   EXPECT_TRUE(server_.Requests().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// What an observer of the download heard, and a stop it may request itself.
+struct ProgressRecord {
+  std::vector<std::pair<std::int64_t, std::int64_t>> reports;
+  std::stop_source stop;
+  // Requests the stop once this many bytes were reported (never when negative).
+  std::int64_t stopAfter = -1;
+
+  kv::update::UpdateObserver Observer() {
+    kv::update::UpdateObserver observer;
+    observer.stop = stop.get_token();
+    observer.downloadProgress = [this](std::int64_t received, std::int64_t total) {
+      reports.emplace_back(received, total);
+      if (stopAfter >= 0 && received >= stopAfter) {
+        stop.request_stop();
+      }
+    };
+    return observer;
+  }
+};
+
+TEST_F(UpdateDownloadTest, ProgressIsReportedFromTheRequestToTheLastByte) {
+  SetRoutes(R"({"body": ""})");
+  const std::int64_t size = static_cast<std::int64_t>(payload_.size());
+  ProgressRecord record;
+  CUpdateModule update = MakeUpdate();
+  update.SetObserver(record.Observer());
+  update.DownloadAndRun(server_.BaseUrl() + "/file");
+
+  ASSERT_EQ(launches_.size(), 1u);
+  ASSERT_GE(record.reports.size(), 3u);
+  EXPECT_EQ(record.reports[0], (std::pair<std::int64_t, std::int64_t>{0, -1}))
+      << "before the reply";
+  EXPECT_EQ(record.reports[1], (std::pair<std::int64_t, std::int64_t>{0, size})) << "its headers";
+  EXPECT_EQ(record.reports.back(), (std::pair<std::int64_t, std::int64_t>{size, size}));
+  for (std::size_t i = 2; i < record.reports.size(); ++i) {
+    EXPECT_GT(record.reports[i].first, record.reports[i - 1].first) << i;
+    EXPECT_EQ(record.reports[i].second, size) << i;
+  }
+}
+
+TEST_F(UpdateDownloadTest, AStopRequestedDuringTheTransferHandsNothingOver) {
+  SetRoutes(R"({"body": ""})");
+  const std::string url = server_.BaseUrl() + "/file";
+  ProgressRecord record;
+  record.stopAfter = 1;  // once the first body bytes are in
+  CUpdateModule update = MakeUpdate();
+  update.SetObserver(record.Observer());
+  update.DownloadAndRun(url);
+  EXPECT_TRUE(launches_.empty());
+  EXPECT_LT(fs::file_size(update.TempExe()), payload_.size());
+  kv::test::ExpectRunLog(Head(url), "nothing logged after the announced length");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "login/WebFormLogin.h"
 #include "tests/fake/FakeGui.h"
+#include "tests/support/GatedUpdateCheck.h"
 
 namespace {
 
@@ -30,9 +31,15 @@ class RecordingOwner final : public kv::login::CommandWindow {
     commands.push_back(id);
     addressesSeen.push_back(g_strLastNavigateUrl);
   }
+  void OnDownloadProgress(const kv::login::DownloadProgress& progress) override {
+    progressSeen.push_back(progress);
+  }
+  void OnUpdateCheckEnded() override { ++checkEnds; }
 
   std::vector<int> commands;
   std::vector<std::string> addressesSeen;
+  std::vector<kv::login::DownloadProgress> progressSeen;
+  int checkEnds = 0;
 
  private:
   kv::platform::WindowEvents events_;
@@ -47,10 +54,7 @@ class WebFormLoginTest : public ::testing::Test {
 
   // Creates the host as the pop-up does: activate, placement, navigate, collapse.
   std::unique_ptr<WebFormLogin> MakeHost(kv::login::CommandWindow* owner) {
-    auto host = std::make_unique<WebFormLogin>(gui_, owner, [this] {
-      ++updateChecks_;
-      placementDuringCheck_ = view_ != nullptr ? view_->Placement() : Rect{-1, -1, -1, -1};
-    });
+    auto host = std::make_unique<WebFormLogin>(gui_, owner, gate_.Attempt());
     host->InPlaceActivate();
     host->m_rcPlacement = kPageArea;
     host->Navigate("http://127.0.0.1:1/login/lorvik/gy");
@@ -62,8 +66,7 @@ class WebFormLoginTest : public ::testing::Test {
   FakeGui gui_;
   RecordingOwner owner_;
   FakeWebView* view_ = nullptr;
-  int updateChecks_ = 0;
-  Rect placementDuringCheck_{-1, -1, -1, -1};
+  kv::test::GatedUpdateCheck gate_;
 };
 
 TEST_F(WebFormLoginTest, TheGamePageMarkerCancelsWhereverItStandsAndOnlyInSmallLetters) {
@@ -108,7 +111,7 @@ TEST_F(WebFormLoginTest, EveryNavigationIsReportedAfterTheAddressIsStored) {
 
 TEST_F(WebFormLoginTest, WithoutAnOwnerNothingIsReportedButTheMarkerStillCancels) {
   g_strLastNavigateUrl = "kept";
-  WebFormLogin host(gui_, nullptr, [this] { ++updateChecks_; });
+  WebFormLogin host(gui_, nullptr, gate_.Attempt());
   EXPECT_FALSE(host.InPlaceActivate()) << "no window to live in";
   EXPECT_EQ(host.GetWebBrowser(), nullptr);
 
@@ -128,10 +131,14 @@ TEST_F(WebFormLoginTest, FirstCompletedDocumentRunsTheCheckOnceThenRevealsThePag
     bool frameFirst;
   };
   for (const Case& c : {Case{"frame first", true}, Case{"page first", false}}) {
-    updateChecks_ = 0;
-    placementDuringCheck_ = {-1, -1, -1, -1};
-    auto host = MakeHost(&owner_);
-    ASSERT_NE(view_, nullptr) << c.name;
+    kv::test::GatedUpdateCheck gate;
+    auto host = std::make_unique<WebFormLogin>(gui_, &owner_, gate.Attempt());
+    host->InPlaceActivate();
+    host->m_rcPlacement = kPageArea;
+    host->Navigate("http://127.0.0.1:1/login/lorvik/gy");
+    host->SetLocation({});
+    view_ = gui_.WebViews().back();
+    owner_.checkEnds = 0;
     EXPECT_TRUE(view_->Placement().IsEmpty()) << c.name << ": collapsed while loading";
     EXPECT_FALSE(host->UpdateStarted()) << c.name;
 
@@ -140,15 +147,26 @@ TEST_F(WebFormLoginTest, FirstCompletedDocumentRunsTheCheckOnceThenRevealsThePag
     } else {
       view_->PageLoads("http://127.0.0.1:1/login/lorvik/gy");
     }
-    EXPECT_EQ(updateChecks_, 1) << c.name;
+    ASSERT_TRUE(gate.WaitStarted()) << c.name;
     EXPECT_TRUE(host->UpdateStarted()) << c.name;
-    EXPECT_TRUE(placementDuringCheck_.IsEmpty()) << c.name << ": still collapsed during the check";
+    EXPECT_TRUE(host->UpdateRunning()) << c.name;
+    // Further documents complete while the check still runs: the page stays hidden.
+    view_->FrameLoads("http://127.0.0.1:1/frame/late.html");
+    view_->PageLoads("http://127.0.0.1:1/login/lorvik/gy");
+    gui_.RunPendingTasks();
+    EXPECT_TRUE(view_->Placement().IsEmpty()) << c.name << ": still collapsed during the check";
+    EXPECT_EQ(owner_.checkEnds, 0) << c.name;
+
+    gate.Release();
+    ASSERT_TRUE(gui_.RunTasksUntil([&] { return !host->UpdateRunning(); })) << c.name;
     EXPECT_EQ(view_->Placement(), kPageArea) << c.name << ": revealed after the check";
+    EXPECT_EQ(owner_.checkEnds, 1) << c.name;
 
     view_->FrameLoads("http://127.0.0.1:1/frame/other.html");
     view_->PageLoads("http://127.0.0.1:1/login/lorvik/gy");
     view_->PageLoads("http://127.0.0.1:1/login/lorvik/check");
-    EXPECT_EQ(updateChecks_, 1) << c.name << ": never again";
+    gui_.RunPendingTasks();
+    EXPECT_EQ(gate.Runs(), 1) << c.name << ": never again";
     EXPECT_EQ(view_->Placement(), kPageArea) << c.name;
     EXPECT_EQ(view_->Placements().back(), kPageArea) << c.name << ": re-applied each time";
   }
@@ -159,7 +177,62 @@ TEST_F(WebFormLoginTest, EachHostRunsItsOwnCheck) {
   view_->PageLoads("http://127.0.0.1:1/login/lorvik/gy");
   auto second = MakeHost(&owner_);
   view_->PageLoads("http://127.0.0.1:1/login/lorvik/gy");
-  EXPECT_EQ(updateChecks_, 2);
+  gate_.Release();
+  ASSERT_TRUE(
+      gui_.RunTasksUntil([&] { return !first->UpdateRunning() && !second->UpdateRunning(); }));
+  EXPECT_EQ(gate_.Runs(), 2);
+}
+
+TEST_F(WebFormLoginTest, ProgressReachesTheOwnerNewestFirstAndOnlyWhileTheCheckRuns) {
+  auto host = MakeHost(&owner_);
+  view_->PageLoads("http://127.0.0.1:1/login/lorvik/gy");
+  ASSERT_TRUE(gate_.WaitStarted());
+  gate_.Report(0, -1);
+  ASSERT_TRUE(gate_.WaitReported());
+  gui_.RunPendingTasks();
+  ASSERT_EQ(owner_.progressSeen.size(), 1u);
+  EXPECT_EQ(owner_.progressSeen[0], (kv::login::DownloadProgress{0, -1}));
+
+  // Reports made while the user-interface thread is busy fold into the newest.
+  gate_.Report(0, 4096);
+  gate_.Report(1024, 4096);
+  gate_.Report(3000, 4096);
+  ASSERT_TRUE(gate_.WaitReported());
+  gui_.RunPendingTasks();
+  ASSERT_EQ(owner_.progressSeen.size(), 2u);
+  EXPECT_EQ(owner_.progressSeen[1], (kv::login::DownloadProgress{3000, 4096}));
+
+  gate_.Report(4096, 4096);
+  ASSERT_TRUE(gate_.WaitReported());
+  gate_.Release();
+  ASSERT_TRUE(gui_.RunTasksUntil([&] { return owner_.checkEnds == 1; }));
+  EXPECT_EQ(owner_.progressSeen.back(), (kv::login::DownloadProgress{4096, 4096}))
+      << "the last figures come before the end";
+  EXPECT_EQ(view_->Placement(), kPageArea);
+}
+
+TEST_F(WebFormLoginTest, HostDestroyedWhileTheCheckRunsStopsItAndIgnoresItsLateReports) {
+  auto host = MakeHost(&owner_);
+  view_->PageLoads("http://127.0.0.1:1/login/lorvik/gy");
+  ASSERT_TRUE(gate_.WaitStarted());
+  gate_.Report(10, 20);
+  ASSERT_TRUE(gate_.WaitReported());  // queued, not yet delivered
+
+  host.reset();  // asks the attempt to stop and waits for its thread
+  EXPECT_TRUE(gate_.StopSeen());
+  gui_.RunPendingTasks();  // the progress and the end, queued for a host that is gone
+  EXPECT_TRUE(owner_.progressSeen.empty());
+  EXPECT_EQ(owner_.checkEnds, 0);
+}
+
+TEST_F(WebFormLoginTest, AnAttemptThatThrowsStillEndsTheCheck) {
+  auto host = MakeHost(&owner_);
+  view_->PageLoads("http://127.0.0.1:1/login/lorvik/gy");
+  ASSERT_TRUE(gate_.WaitStarted());
+  gate_.Throw();
+  ASSERT_TRUE(gui_.RunTasksUntil([&] { return !host->UpdateRunning(); }));
+  EXPECT_EQ(owner_.checkEnds, 1);
+  EXPECT_EQ(view_->Placement(), kPageArea);
 }
 
 TEST_F(WebFormLoginTest, ThePageIsShownWithoutScrollBars) {

@@ -1,0 +1,231 @@
+"""The login windows stay responsive while the update server is asked and a new
+build comes down: with a version server that takes the request and never
+answers, Alt+F4 brings up the exit question at once and the page is revealed
+when the check's time limit has run out; a slow download shows its progress in
+the pop-up in place of the collapsed page."""
+
+import os
+import socket
+import threading
+import time
+import unittest
+
+import kvtest
+import logintest as lt
+
+BOX_SIZE = (256, 110)
+# The version check gives up 15 s after its request; the page shows soon after.
+CHECK_DEADLINE = 15.0
+REVEAL_LIMIT = 20.0
+PROMPT_LIMIT = 2.0
+REVEALED = "login page revealed: the update check has ended"
+
+
+def message_box():
+    boxes = [w for w in lt.visible_windows() if w.size == BOX_SIZE]
+    return boxes[0] if boxes else None
+
+
+class SilentServer:
+    """Accepts connections on loopback, reads the requests and never answers."""
+
+    def __init__(self):
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(8)
+        self.base = "http://127.0.0.1:%d" % self.listener.getsockname()[1]
+        self.requests = []  # (monotonic time, first request line)
+        self.connections = []
+        self.stopped = False
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while not self.stopped:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            self.connections.append(connection)
+            data = b""
+            while b"\r\n\r\n" not in data:
+                chunk = connection.recv(4096)
+                if not chunk:
+                    break
+                data += chunk
+            self.requests.append((time.monotonic(), data.split(b"\r\n")[0].decode()))
+
+    def stop(self):
+        self.stopped = True
+        self.listener.close()
+        for connection in self.connections:
+            connection.close()
+
+
+class SlowUpdateServer:
+    """Names a download in its reply to the version request and sends that
+    download slowly: `size` bytes in pieces of `piece` every `pause` seconds,
+    holding after the first half until resume() (the launcher gives up only
+    after 30 s without data)."""
+
+    def __init__(self, size=256 * 1024, piece=4096, pause=0.05):
+        self.size, self.piece, self.pause = size, piece, pause
+        self.half = size // 2
+        self.sent = 0
+        self.resumed = threading.Event()
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(8)
+        self.base = "http://127.0.0.1:%d" % self.listener.getsockname()[1]
+        self.stopped = False
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while not self.stopped:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            threading.Thread(target=self._answer, args=(connection,), daemon=True).start()
+
+    def _answer(self, connection):
+        with connection:
+            data = b""
+            while b"\r\n\r\n" not in data:
+                chunk = connection.recv(4096)
+                if not chunk:
+                    return
+                data += chunk
+            target = data.split(b" ")[1].decode()
+            if target.startswith("/getClientVersion.php"):
+                body = (self.base + "/download/next-build").encode()
+                connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n"
+                                   b"Connection: close\r\n\r\n%s" % (len(body), body))
+                return
+            connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n"
+                               b"Connection: close\r\n\r\n" % self.size)
+            # Not an executable: the hand-over's start fails and the launcher still exits.
+            block = bytes(range(256)) * (self.piece // 256)
+            while self.sent < self.size and not self.stopped:
+                if self.sent == self.half:
+                    self.resumed.wait(25)
+                count = min(self.piece, self.size - self.sent)
+                try:
+                    connection.sendall(block[:count])
+                except OSError:
+                    return
+                self.sent += count
+                time.sleep(self.pause)
+
+    def resume(self):
+        self.resumed.set()
+
+    def stop(self):
+        self.stopped = True
+        self.resumed.set()
+        self.listener.close()
+
+
+class ResponsiveLogin(unittest.TestCase):
+    def setUp(self):
+        kvtest.require_binaries(self)
+        self.sandbox = lt.LoginSandbox("login-responsive")
+        self.site = lt.DemoSite()
+        self.server = None
+        self.launcher = None
+
+    def tearDown(self):
+        if self.launcher:
+            self.launcher.stop()
+        if self.server:
+            self.server.stop()
+        self.site.stop()
+        self.sandbox.cleanup()
+
+    def test_exit_question_at_once_and_page_revealed_when_the_server_never_answers(self):
+        self.server = SilentServer()
+        # The launcher traces the moment it reveals the page; the web engine may
+        # take a while longer to paint it on a busy machine.
+        self.sandbox.env["G_MESSAGES_DEBUG"] = "korvane"
+        self.launcher = lt.Launcher(self.sandbox, self.site.base + lt.LOGIN_PATH, self.server.base)
+        found = lt.wait_for_login_windows()
+        lt.wait_for(lambda: self.server.requests, 30, "the version request")
+        requested, line = self.server.requests[0]
+        self.assertTrue(line.startswith("GET /getClientVersion.php?p=vexagame&g=kovr&v=1.0.0.0"),
+                        line)
+
+        # Alt+F4 on the login window while the server holds the request.
+        time.sleep(1.0)
+        lt.xdotool("windowactivate", "--sync", found["login"].id)
+        pressed = time.monotonic()
+        lt.xdotool("key", "--clearmodifiers", "alt+F4")
+        lt.wait_for(message_box, 10, "the exit question")
+        prompt_delay = time.monotonic() - pressed
+        lt.Screen("responsive-exit-question-during-check.png")
+        self.assertLess(prompt_delay, PROMPT_LIMIT)
+        during = lt.Screen("responsive-collapsed-during-check.png")
+        self.assertLess(during.difference_from_background(found["popup"]), 3,
+                        "the page stays collapsed while the check runs")
+        lt.xdotool("key", "Escape")  # declined
+        lt.wait_for(lambda: message_box() is None, 10, "the question to close")
+
+        lt.wait_for(lambda: REVEALED in self.launcher.output(), 30, "the page to be revealed")
+        reveal = time.monotonic() - requested
+        lt.wait_for_page_shown(found["popup"], timeout=60, name="responsive-page-revealed.png")
+        painted = time.monotonic() - requested
+        print("exit question after %.2f s; page revealed %.2f s after the request, painted "
+              "by %.2f s" % (prompt_delay, reveal, painted))
+        self.assertLess(reveal, REVEAL_LIMIT)
+        self.assertGreater(reveal, CHECK_DEADLINE - 1, "revealed only when the check has ended")
+
+        messages = self.sandbox.log_messages()
+        self.assertEqual(messages[0], self.server.base
+                         + "/getClientVersion.php?p=vexagame&g=kovr&v=1.0.0.0", messages)
+        self.assertEqual(messages[1], "Try Download File Exception", messages)
+        self.assertIn("timed out", messages[2])
+        self.assertEqual(messages[3:], ["Server response check version msg:", "Finish Update.",
+                                        "====================="], messages)
+        self.assertIsNone(self.launcher.process.poll(), self.launcher.output())
+
+    def test_slow_download_shows_its_progress_then_hands_over(self):
+        self.server = SlowUpdateServer()
+        self.launcher = lt.Launcher(self.sandbox, self.site.base + lt.LOGIN_PATH, self.server.base)
+        found = lt.wait_for_login_windows()
+        popup = found["popup"]
+        size = self.server.size
+        lt.wait_for(lambda: self.server.sent == self.server.half, 120, "the download's first half")
+        time.sleep(0.5)
+        screen = lt.Screen("responsive-download-progress.png")
+        # The panel stands in the middle of the page area: its gold bar and
+        # cream figures differ clearly from the pop-up's own background there.
+        left, top, width, height = lt.PAGE_AREA
+        panel_x = popup.x + left + (width - 420) // 2
+        panel_y = popup.y + top + (height - 124) // 2
+        self.assertGreater(screen.difference_from_background(popup), 3,
+                           "something is drawn over the page area")
+        bar = [screen.pixel(panel_x + 30 + i, panel_y + 58 + 7) for i in range(0, 60, 6)]
+        self.assertTrue(all(r > 150 and g > 120 and b < 140 for r, g, b in bar),
+                        "the bar's filled start is gold: %r" % bar)
+        bar_end = screen.pixel(panel_x + 420 - 30, panel_y + 58 + 7)
+        self.assertTrue(all(c < 40 for c in bar_end), "the bar's end is still empty: %r"
+                        % (bar_end,))
+
+        # The window answers meanwhile: the exit question comes and goes.
+        lt.xdotool("windowactivate", "--sync", found["login"].id)
+        pressed = time.monotonic()
+        lt.xdotool("key", "--clearmodifiers", "alt+F4")
+        lt.wait_for(message_box, 10, "the exit question")
+        self.assertLess(time.monotonic() - pressed, PROMPT_LIMIT)
+        lt.xdotool("key", "Escape")
+        self.server.resume()
+
+        self.assertEqual(self.launcher.process.wait(timeout=60), 0, self.launcher.output())
+        messages = self.sandbox.log_messages()
+        at = messages.index("ExcuUpdate,URL=%s/download/next-build" % self.server.base)
+        self.assertEqual(messages[at + 1:at + 4], [
+            "Http QueryInfoStatusCode:200", "Content length:%d" % size,
+            "Finish download,file size=%d" % size], messages)
+        self.assertTrue(messages[at + 4].startswith("Finish download,file md5="), messages)
+
+
+if __name__ == "__main__":
+    unittest.main()
