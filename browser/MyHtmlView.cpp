@@ -46,9 +46,9 @@ void CMyHtmlView::OnBeforeNavigate(const std::string&, bool& cancel) {
 
 // A new top-level document replaces the one the sink was connected to; its
 // clicks are traced once it has completed.
-void CMyHtmlView::OnNavigateComplete(const std::string&) {
+void CMyHtmlView::OnNavigateComplete(const std::string& url) {
   ++m_nDocument;
-  m_recovery.OnPageCommitted();
+  m_recovery.OnPageCommitted(url);
 }
 
 void CMyHtmlView::OnDocumentComplete(const std::string&, bool) {

@@ -84,7 +84,7 @@ void PageRecovery::OnLoadFailed(const platform::LoadFailure& failure) {
   Show(TroubleOf(failure.kind), failure.httpStatus, RetryDelayMs(failures_));
 }
 
-void PageRecovery::OnPageCommitted() {
+void PageRecovery::OnPageCommitted(const std::string& url) {
   if (state_ != State::kNormal && view_ != nullptr) {
     view_->SetRecoveryTimer(-1);
   }
@@ -93,13 +93,16 @@ void PageRecovery::OnPageCommitted() {
   }
   state_ = State::kNormal;
   failures_ = 0;
+  url_ = url;
 }
 
 void PageRecovery::OnWebProcessEnded(platform::WebProcessEnd reason) {
   if (view_ == nullptr) {
     return;
   }
-  if (state_ == State::kNormal) {
+  // The engine may have forgotten the address with its process; the last
+  // committed one is the page it showed.
+  if (state_ == State::kNormal && !view_->Url().empty()) {
     url_ = view_->Url();
   }
   const std::string what = std::string("Web process terminated, reason: ") + ReasonName(reason);

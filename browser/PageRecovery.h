@@ -37,8 +37,8 @@ class PageRecovery {
 
   // --- what the view reports
   void OnLoadFailed(const platform::LoadFailure& failure);
-  // A top-level document committed: the page is back.
-  void OnPageCommitted();
+  // A top-level document committed at `url`: the page is back.
+  void OnPageCommitted(const std::string& url);
   void OnWebProcessEnded(platform::WebProcessEnd reason);
   void OnNetworkAvailable();
   void OnTimer();

@@ -72,8 +72,8 @@ void CWebBrowserBase::EventSink::OnDocumentComplete(const std::string& url, bool
   host_.OnDocumentComplete(url);
 }
 
-void CWebBrowserBase::EventSink::OnNavigateComplete(const std::string&) {
-  host_.recovery_.OnPageCommitted();
+void CWebBrowserBase::EventSink::OnNavigateComplete(const std::string& url) {
+  host_.recovery_.OnPageCommitted(url);
 }
 
 void CWebBrowserBase::EventSink::OnLoadFailed(const platform::LoadFailure& failure) {

@@ -261,6 +261,8 @@ class FakeWebView final : public platform::WebView {
   void PageFails(const platform::LoadFailure& failure);
   void WebProcessEnds(platform::WebProcessEnd reason);
   void NetworkComesBack() { events_.OnNetworkAvailable(); }
+  // The engine loses the address with the process that showed it (Url() gives "").
+  void EngineForgetsAddress() { url_.clear(); }
   // The Retry link of the error page; false when no error page is shown.
   bool ClickErrorPageRetry();
   // Fires the recovery timer if it runs (it stops first); false when it does not run.

@@ -115,7 +115,7 @@ class PageRecoveryTest : public ::testing::Test, public kv::platform::WebViewEve
     webView_->Navigate(kGameUrl);
   }
 
-  void OnNavigateComplete(const std::string&) override { recovery_.OnPageCommitted(); }
+  void OnNavigateComplete(const std::string& url) override { recovery_.OnPageCommitted(url); }
   void OnLoadFailed(const LoadFailure& failure) override { recovery_.OnLoadFailed(failure); }
   void OnWebProcessEnded(WebProcessEnd reason) override { recovery_.OnWebProcessEnded(reason); }
   void OnNetworkAvailable() override { recovery_.OnNetworkAvailable(); }
@@ -189,8 +189,11 @@ TEST_F(PageRecoveryTest, ThreeReloadsAMinuteThenTheErrorPageWaitsForRetry) {
     EXPECT_FALSE(view_->ShowsErrorPage());
   }
   now_ += 10s;
+  view_->EngineForgetsAddress();
   view_->WebProcessEnds(WebProcessEnd::kCrashed);
   EXPECT_EQ(view_->Reloads(), 3);
+  EXPECT_EQ(view_->ErrorPages().back().url, kGameUrl);
+  EXPECT_TRUE(Contains(view_->ErrorPages().back().html, "服务器：127.0.0.1:8610"));
   ASSERT_TRUE(view_->ShowsErrorPage());
   EXPECT_TRUE(Contains(view_->ErrorPages().back().html, "页面进程意外结束"));
   EXPECT_FALSE(view_->RecoveryTimer().has_value()) << "no attempt of its own";
