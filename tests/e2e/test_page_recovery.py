@@ -86,6 +86,18 @@ def own_page_shown(screen, left, top, width, height):
     return dark > total * 0.5 and gold > 30 and light > 5 and white < total * 0.05
 
 
+def retry_button_centre(screen, left, top, width, height):
+    """The middle of the golden Retry button on the launcher's page."""
+    xs, ys = [], []
+    for y in range(top, top + height, 2):
+        for x in range(left, left + width, 2):
+            r, g, b = screen.pixel(x, y)
+            if r > 170 and 110 < g < 230 and b < 140 and r - b > 60:
+                xs.append(x)
+                ys.append(y)
+    return (sum(xs) // len(xs), sum(ys) // len(ys)) if xs else None
+
+
 def teal_share(screen, left, top, width, height):
     teal = total = 0
     for y in range(top, top + height, 7):
@@ -226,9 +238,18 @@ class MainWindowRecovery(unittest.TestCase):
                             "the page to be asked for again after kill %d" % kill)
                 self.wait_game("recovery-main-after-kill-%d.png" % kill, 10)
             else:
-                self.wait_own_page("recovery-main-fourth-kill.png", 10)
+                screen = self.wait_own_page("recovery-main-fourth-kill.png", 10)
                 time.sleep(3.0)
                 self.assertEqual(self.site.count("/"), requests, "no fourth reload")
+                # Retry brings the page back at once.
+                centre = retry_button_centre(screen, *self.page_area())
+                self.assertIsNotNone(centre)
+                mw.run("xdotool", "mousemove", str(centre[0]), str(centre[1]))
+                time.sleep(0.2)
+                mw.run("xdotool", "click", "1")
+                lt.wait_for(lambda: self.site.count("/") > requests, 10,
+                            "the page to be asked for on Retry")
+                self.wait_game("recovery-main-after-retry.png", 10)
         terminated = [m for m in self.log_messages() if m.startswith("Web process terminated")]
         self.assertEqual(len(terminated), 4, self.log_messages())
         self.assertTrue(all("reason: crash" in m for m in terminated), terminated)
