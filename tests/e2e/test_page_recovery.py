@@ -37,6 +37,7 @@ class SwitchableSite:
         self.pages = pages
         self.requests = []
         self.server = None
+        self.status = 200
         self.base = "http://127.0.0.1:%d" % port
 
     def start(self):
@@ -46,7 +47,7 @@ class SwitchableSite:
             def do_GET(self):
                 owner.requests.append(self.path)
                 body = owner.pages.get(self.path.split("?")[0], "0").encode("utf-8")
-                self.send_response(200)
+                self.send_response(owner.status)
                 self.send_header("Content-Type", "text/html; charset=utf-8")
                 self.send_header("Cache-Control", "no-store")
                 self.send_header("Content-Length", str(len(body)))
@@ -255,6 +256,18 @@ class MainWindowRecovery(unittest.TestCase):
         self.assertTrue(all("reason: crash" in m for m in terminated), terminated)
         self.assertIn("waiting for Retry: " + self.site.base + "/", terminated[-1])
         self.assertTrue(self.driver.alive())
+
+    def test_a_server_error_for_the_page_gets_the_launchers_page_until_it_is_served(self):
+        self.site.status = 503
+        self.site.start()
+        self.driver = mw.Driver(self.site.base + "/", own_home=False)
+        self.wait_own_page("recovery-main-http-503.png", 30)
+        self.assertGreaterEqual(self.site.count("/"), 1)
+        self.site.status = 200
+        self.wait_game("recovery-main-after-503.png", 40)
+        messages = self.log_messages()
+        self.assertTrue(any(m.startswith("Page load failed: " + self.site.base + "/ (HTTP 503)")
+                            for m in messages), messages)
 
 
 if __name__ == "__main__":
