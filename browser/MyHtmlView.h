@@ -3,13 +3,16 @@
 // place in their client areas. Right-button presses and double-clicks never
 // reach the page and it shows no context menu; every navigation, new window
 // and error page proceeds; after each completed document its click sink is
-// connected to the current top-level document, exactly once.
+// connected to the current top-level document, exactly once. A page that
+// cannot be loaded, or whose web engine process ends, is brought back by
+// itself (PageRecovery).
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "browser/DocEvtHandler.h"
+#include "browser/PageRecovery.h"
 #include "platform/Gui.h"
 
 namespace kv::browser {
@@ -31,7 +34,8 @@ class CMyHtmlView : public platform::WebViewEvents {
   // Places the view in the parent's client coordinates (the repaint flag has no
   // effect: the web engine repaints by itself).
   void MoveWindow(int x, int y, int width, int height, bool repaint = true);
-  // Reloads the page (the browser object's Refresh).
+  // Reloads the page (the browser object's Refresh); on the error page of a
+  // page that could not be loaded, tries that page again at once.
   void Refresh();
 
   const std::string& GetWindowName() const { return m_strWindowName; }
@@ -49,12 +53,20 @@ class CMyHtmlView : public platform::WebViewEvents {
   bool OnMouseDown(platform::MouseButton button, bool doubleClick) override;
   bool OnContextMenu() override;
   void OnDocumentClick(const std::string& href, bool insideLink, bool mainFrame) override;
+  void OnLoadFailed(const platform::LoadFailure& failure) override;
+  void OnWebProcessEnded(platform::WebProcessEnd reason) override;
+  void OnNetworkAvailable() override;
+  void OnErrorPageRetry() override;
+  void OnRecoveryTimer() override;
+
+  const PageRecovery& Recovery() const { return m_recovery; }
 
  private:
   void ConnectSink();
 
   platform::Gui& m_gui;
   std::unique_ptr<SDocEvtHandler> m_pEventHandler;
+  PageRecovery m_recovery;
   std::uint32_t m_dwCookie = 0;
   // The top-level document shown now (counted per commit) and the one the sink
   // is connected to.

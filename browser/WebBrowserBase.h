@@ -2,11 +2,14 @@
 // A host of the embedded web view that a subclass customises: it names the
 // window the view lives in, answers what the view should look like, and hears
 // two of the view's events (a navigation about to start, a document loaded).
-// The view itself is made when the host is activated in place.
+// The view itself is made when the host is activated in place. A page that
+// cannot be loaded, or whose web engine process ends, is brought back by
+// itself (PageRecovery).
 
 #include <memory>
 #include <string>
 
+#include "browser/PageRecovery.h"
 #include "platform/Geometry.h"
 #include "platform/Gui.h"
 #include "platform/WebView.h"
@@ -48,6 +51,8 @@ class CWebBrowserBase {
   // non-zero value to *cancel stops it.
   virtual void OnBeforeNavigate2(std::string /*url*/, short* /*cancel*/) {}
 
+  const PageRecovery& Recovery() const { return recovery_; }
+
   // Where the owner wants the view once it is shown; set by the owner.
   platform::Rect m_rcPlacement;
 
@@ -59,13 +64,20 @@ class CWebBrowserBase {
   std::string m_strUrl;
 
  private:
-  // Passes the two events the host cares about on; every other event of the
-  // view gets the view's default handling.
+  // Passes the two events the host cares about on and the ones of a page in
+  // trouble to the recovery; every other event of the view gets the view's
+  // default handling.
   class EventSink final : public platform::WebViewEvents {
    public:
     explicit EventSink(CWebBrowserBase& host) : host_(host) {}
     void OnBeforeNavigate(const std::string& url, bool& cancel) override;
+    void OnNavigateComplete(const std::string& url) override;
     void OnDocumentComplete(const std::string& url, bool mainFrame) override;
+    void OnLoadFailed(const platform::LoadFailure& failure) override;
+    void OnWebProcessEnded(platform::WebProcessEnd reason) override;
+    void OnNetworkAvailable() override;
+    void OnErrorPageRetry() override;
+    void OnRecoveryTimer() override;
 
    private:
     CWebBrowserBase& host_;
@@ -73,6 +85,7 @@ class CWebBrowserBase {
 
   platform::Gui& gui_;
   EventSink sink_{*this};
+  PageRecovery recovery_;
   std::unique_ptr<platform::WebView> m_pWebBrowser;
 };
 

@@ -8,6 +8,33 @@
 
 namespace kv::platform {
 
+// Why the top-level page could not be loaded.
+enum class LoadFailureKind {
+  kNoConnection,     // the network is down or the host cannot be reached
+  kRefused,          // nothing answers at the address's port
+  kNameNotResolved,  // the host name is unknown
+  kTls,              // the secure connection failed (handshake, certificate)
+  kHttpStatus,       // the server answered the page itself with an HTTP 5xx status
+};
+
+struct LoadFailure {
+  std::string url;  // the address that failed
+  LoadFailureKind kind = LoadFailureKind::kNoConnection;
+  int httpStatus = 0;  // kHttpStatus: the status
+  std::string detail;  // the web engine's own description, for the log
+};
+
+// Why the web engine's process that drew the page ended.
+enum class WebProcessEnd {
+  kCrashed,
+  kMemoryLimit,  // ended by the engine for using too much memory
+  kTerminated,   // ended on purpose by the engine's owner
+};
+
+// The address a link on a page shown with WebView::ShowErrorPage uses to ask
+// for another attempt (WebViewEvents::OnErrorPageRetry).
+inline constexpr char kErrorPageRetryAddress[] = "korvane-retry:now";
+
 // What the page does, reported to the portable owner. All calls arrive on the
 // user-interface thread.
 class WebViewEvents {
@@ -34,6 +61,19 @@ class WebViewEvents {
   // whether the click was in the top-level document.
   virtual void OnDocumentClick(const std::string& /*href*/, bool /*insideLink*/,
                                bool /*mainFrame*/) {}
+
+  // The top-level page could not be loaded; the view shows nothing new yet
+  // (neither the old page nor an error page of the engine). The end of the
+  // failed load follows as OnDocumentComplete(failure.url, true).
+  virtual void OnLoadFailed(const LoadFailure& /*failure*/) {}
+  // The process that drew the page ended; the view is blank until it loads again.
+  virtual void OnWebProcessEnded(WebProcessEnd /*reason*/) {}
+  // The machine's network came (back) up.
+  virtual void OnNetworkAvailable() {}
+  // The page shown by ShowErrorPage followed its kErrorPageRetryAddress link.
+  virtual void OnErrorPageRetry() {}
+  // The timer of SetRecoveryTimer ran out.
+  virtual void OnRecoveryTimer() {}
 };
 
 struct WebViewOptions {
@@ -61,6 +101,14 @@ class WebView {
   virtual void Focus() = 0;
   // Runs a script in the top-level document; the result is not reported.
   virtual void RunScript(const std::string& script) = 0;
+
+  // Shows `html` in place of the page at `url` that could not be shown; the
+  // view's address stays `url`. Nothing of this page is reported as a
+  // navigation, a commit, a completed document or a click.
+  virtual void ShowErrorPage(const std::string& html, const std::string& url) = 0;
+  // OnRecoveryTimer once, `ms` from now; a timer that runs is replaced. A
+  // value below 0 stops it.
+  virtual void SetRecoveryTimer(int ms) = 0;
 };
 
 }  // namespace kv::platform

@@ -31,6 +31,18 @@ constexpr StringEntry kStrings[] = {
     {IDS_UPDATE_BASE_URL, KORVANE_BUILD_UPDATE_URL},
     {IDS_VERSION_QUERY, "getClientVersion.php?p=vexagame&g=kovr&v="},
     {IDS_SETTINGS_FILE, "res//systemset.ini"},
+    {IDS_PAGE_ERROR_TITLE, "页面暂时无法打开"},
+    {IDS_PAGE_ERROR_NO_CONNECTION, "无法连接到服务器，请检查网络连接。"},
+    {IDS_PAGE_ERROR_REFUSED, "服务器拒绝了连接，可能正在维护。"},
+    {IDS_PAGE_ERROR_NAME, "找不到服务器的地址。"},
+    {IDS_PAGE_ERROR_TLS, "无法与服务器建立安全连接。"},
+    {IDS_PAGE_ERROR_HTTP, "服务器暂时无法响应（HTTP %d）。"},
+    {IDS_PAGE_ERROR_CRASHED, "页面进程意外结束。"},
+    {IDS_PAGE_ERROR_MEMORY, "页面占用内存过多，已被关闭。"},
+    {IDS_PAGE_ERROR_TERMINATED, "页面进程已结束。"},
+    {IDS_PAGE_ERROR_HOST, "服务器：%s"},
+    {IDS_PAGE_ERROR_AUTO_RETRY, "%d 秒后自动重试"},
+    {IDS_PAGE_ERROR_RETRY, "重试"},
 };
 
 const char* DeploymentOverride(int id) {

@@ -19,4 +19,18 @@ inline constexpr int IDS_UPDATE_BASE_URL = 191;
 inline constexpr int IDS_VERSION_QUERY = 192;
 inline constexpr int IDS_SETTINGS_FILE = 197;
 
+// The launcher's own page shown when a page cannot be loaded (browser/ErrorPage).
+inline constexpr int IDS_PAGE_ERROR_TITLE = 401;
+inline constexpr int IDS_PAGE_ERROR_NO_CONNECTION = 402;
+inline constexpr int IDS_PAGE_ERROR_REFUSED = 403;
+inline constexpr int IDS_PAGE_ERROR_NAME = 404;
+inline constexpr int IDS_PAGE_ERROR_TLS = 405;
+inline constexpr int IDS_PAGE_ERROR_HTTP = 406;  // %d: the status
+inline constexpr int IDS_PAGE_ERROR_CRASHED = 407;
+inline constexpr int IDS_PAGE_ERROR_MEMORY = 408;
+inline constexpr int IDS_PAGE_ERROR_TERMINATED = 409;
+inline constexpr int IDS_PAGE_ERROR_HOST = 410;        // %s: host
+inline constexpr int IDS_PAGE_ERROR_AUTO_RETRY = 411;  // %d: seconds
+inline constexpr int IDS_PAGE_ERROR_RETRY = 412;
+
 }  // namespace kv::res

@@ -384,8 +384,41 @@ bool FakeWebView::PageNavigates(const std::string& url) {
 
 void FakeWebView::PageLoads(const std::string& url) {
   url_ = url;
+  showsErrorPage_ = false;
   events_.OnNavigateComplete(url);
   events_.OnDocumentComplete(url, true);
+}
+
+void FakeWebView::ShowErrorPage(const std::string& html, const std::string& url) {
+  errorPages_.push_back({html, url});
+  showsErrorPage_ = true;
+  url_ = url;
+}
+
+void FakeWebView::PageFails(const platform::LoadFailure& failure) {
+  events_.OnLoadFailed(failure);
+  events_.OnDocumentComplete(failure.url, true);
+}
+
+void FakeWebView::WebProcessEnds(platform::WebProcessEnd reason) {
+  events_.OnWebProcessEnded(reason);
+}
+
+bool FakeWebView::ClickErrorPageRetry() {
+  if (!showsErrorPage_) {
+    return false;
+  }
+  events_.OnErrorPageRetry();
+  return true;
+}
+
+bool FakeWebView::FireRecoveryTimer() {
+  if (recoveryTimerMs_ < 0) {
+    return false;
+  }
+  recoveryTimerMs_ = -1;
+  events_.OnRecoveryTimer();
+  return true;
 }
 
 void FakeWebView::FrameLoads(const std::string& url) {

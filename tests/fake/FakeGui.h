@@ -224,6 +224,8 @@ class FakeWebView final : public platform::WebView {
   Rect Placement() const override { return placement_; }
   void Focus() override { ++focusRequests_; }
   void RunScript(const std::string& script) override { scripts_.push_back(script); }
+  void ShowErrorPage(const std::string& html, const std::string& url) override;
+  void SetRecoveryTimer(int ms) override { recoveryTimerMs_ = ms; }
 
   FakeWindow& Host() const { return host_; }
   const platform::WebViewOptions& Options() const { return options_; }
@@ -232,6 +234,18 @@ class FakeWebView final : public platform::WebView {
   int Reloads() const { return reloads_; }
   int FocusRequests() const { return focusRequests_; }
   const std::vector<std::string>& Scripts() const { return scripts_; }
+  struct ErrorPage {
+    std::string html;
+    std::string url;
+  };
+  // Every ShowErrorPage, in order.
+  const std::vector<ErrorPage>& ErrorPages() const { return errorPages_; }
+  // The error page on show now: set by ShowErrorPage, cleared by a page that commits.
+  bool ShowsErrorPage() const { return showsErrorPage_; }
+  // The running recovery timer's period; nullopt when none runs.
+  std::optional<int> RecoveryTimer() const {
+    return recoveryTimerMs_ >= 0 ? std::optional<int>(recoveryTimerMs_) : std::nullopt;
+  }
 
   // --- playing the page
   // A navigation starts (link, script, frame); returns true when the owner cancelled it.
@@ -245,6 +259,16 @@ class FakeWebView final : public platform::WebView {
   // Returns true when the owner suppressed the menu.
   bool PageContextMenu();
   void PageClick(const std::string& href, bool insideLink, bool mainFrame = true);
+  // The top-level load of `failure.url` fails: the failure, then the end of the load.
+  void PageFails(const platform::LoadFailure& failure);
+  void WebProcessEnds(platform::WebProcessEnd reason);
+  void NetworkComesBack() { events_.OnNetworkAvailable(); }
+  // The engine loses the address with the process that showed it (Url() gives "").
+  void EngineForgetsAddress() { url_.clear(); }
+  // The Retry link of the error page; false when no error page is shown.
+  bool ClickErrorPageRetry();
+  // Fires the recovery timer if it runs (it stops first); false when it does not run.
+  bool FireRecoveryTimer();
 
  private:
   FakeGui& gui_;
@@ -258,6 +282,9 @@ class FakeWebView final : public platform::WebView {
   int reloads_ = 0;
   int focusRequests_ = 0;
   std::vector<std::string> scripts_;
+  std::vector<ErrorPage> errorPages_;
+  bool showsErrorPage_ = false;
+  int recoveryTimerMs_ = -1;
 };
 
 class FakeGui final : public platform::Gui {

@@ -1,6 +1,7 @@
 #include "platform/linux/gtk/GtkWebViewImpl.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "platform/linux/GlibPtr.h"
@@ -72,6 +73,47 @@ bool BoolProperty(JSCValue* object, const char* name) {
   return value && jsc_value_to_boolean(value.get());
 }
 
+// Which failures of the top-level page get the owner's error page; the others
+// (a load cancelled by the next one, a download, an unknown scheme) keep the
+// engine's own handling. `refusedStatus`: the 5xx status of a document the
+// view refused, which ends its load with a policy error.
+std::optional<LoadFailureKind> ClassifyLoadError(const GError* error, int refusedStatus) {
+  if (error == nullptr) {
+    return std::nullopt;
+  }
+  if (error->domain == G_RESOLVER_ERROR) {
+    return LoadFailureKind::kNameNotResolved;
+  }
+  if (error->domain == G_TLS_ERROR) {
+    return LoadFailureKind::kTls;
+  }
+  if (error->domain == G_IO_ERROR) {
+    switch (error->code) {
+      case G_IO_ERROR_CANCELLED:
+        return std::nullopt;
+      case G_IO_ERROR_CONNECTION_REFUSED:
+        return LoadFailureKind::kRefused;
+      case G_IO_ERROR_HOST_NOT_FOUND:
+        return LoadFailureKind::kNameNotResolved;
+      default:
+        return LoadFailureKind::kNoConnection;
+    }
+  }
+  if (error->domain == WEBKIT_NETWORK_ERROR) {
+    if (error->code == WEBKIT_NETWORK_ERROR_FAILED ||
+        error->code == WEBKIT_NETWORK_ERROR_TRANSPORT) {
+      return LoadFailureKind::kNoConnection;
+    }
+    return std::nullopt;
+  }
+  if (error->domain == WEBKIT_POLICY_ERROR &&
+      error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE &&
+      refusedStatus != 0) {
+    return LoadFailureKind::kHttpStatus;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 GtkWebViewImpl::GtkWebViewImpl(GtkGui& gui, GtkWindowImpl& host, WebViewEvents& events,
@@ -101,6 +143,13 @@ GtkWebViewImpl::GtkWebViewImpl(GtkGui& gui, GtkWindowImpl& host, WebViewEvents& 
   g_signal_connect(view_.get(), "button-press-event", G_CALLBACK(OnButtonPress), this);
   g_signal_connect(view_.get(), "context-menu", G_CALLBACK(OnContextMenu), this);
   g_signal_connect(view_.get(), "create", G_CALLBACK(OnCreate), this);
+  g_signal_connect(view_.get(), "load-failed", G_CALLBACK(OnLoadFailed), this);
+  g_signal_connect(view_.get(), "load-failed-with-tls-errors",
+                   G_CALLBACK(OnLoadFailedWithTlsErrors), this);
+  g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
+  GNetworkMonitor* monitor = g_network_monitor_get_default();
+  networkAvailable_ = g_network_monitor_get_network_available(monitor) != FALSE;
+  g_signal_connect(monitor, "network-changed", G_CALLBACK(OnNetworkChanged), this);
   gtk_widget_set_size_request(view_.get(), 1, 1);
   gtk_layout_put(GTK_LAYOUT(host.ClientWidget()), view_.get(), 0, 0);
   gtk_widget_hide(view_.get());
@@ -108,6 +157,9 @@ GtkWebViewImpl::GtkWebViewImpl(GtkGui& gui, GtkWindowImpl& host, WebViewEvents& 
 
 // The members then destroy the view and drop the content manager.
 GtkWebViewImpl::~GtkWebViewImpl() {
+  *alive_ = false;
+  SetRecoveryTimer(-1);
+  g_signal_handlers_disconnect_by_data(g_network_monitor_get_default(), this);
   g_signal_handlers_disconnect_by_data(view_.get(), this);
   g_signal_handlers_disconnect_by_data(contentManager_.get(), this);
   webkit_user_content_manager_unregister_script_message_handler_in_world(
@@ -115,10 +167,12 @@ GtkWebViewImpl::~GtkWebViewImpl() {
 }
 
 void GtkWebViewImpl::Navigate(const std::string& url) {
+  errorPageLoading_ = false;
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view_.get()), url.empty() ? "about:blank" : url.c_str());
 }
 
 void GtkWebViewImpl::Reload() {
+  errorPageLoading_ = false;
   webkit_web_view_reload(WEBKIT_WEB_VIEW(view_.get()));
 }
 
@@ -153,17 +207,88 @@ void GtkWebViewImpl::RunScript(const std::string& script) {
                                       nullptr, nullptr);
 }
 
+void GtkWebViewImpl::ShowErrorPage(const std::string& html, const std::string& url) {
+  errorPageShown_ = true;
+  errorPageLoading_ = true;
+  webkit_web_view_load_alternate_html(WEBKIT_WEB_VIEW(view_.get()), html.c_str(), url.c_str(),
+                                      nullptr);
+}
+
+void GtkWebViewImpl::SetRecoveryTimer(int ms) {
+  if (recoveryTimer_ != 0) {
+    g_source_remove(recoveryTimer_);
+    recoveryTimer_ = 0;
+  }
+  if (ms >= 0) {
+    recoveryTimer_ =
+        g_timeout_add(static_cast<guint>(ms), &GtkWebViewImpl::OnRecoveryTimerElapsed, this);
+  }
+}
+
+gboolean GtkWebViewImpl::OnRecoveryTimerElapsed(gpointer data) {
+  auto* self = static_cast<GtkWebViewImpl*>(data);
+  self->recoveryTimer_ = 0;
+  self->events_.OnRecoveryTimer();
+  return G_SOURCE_REMOVE;
+}
+
+void GtkWebViewImpl::Later(std::function<void()> task) {
+  struct Pending {
+    std::weak_ptr<bool> alive;
+    std::function<void()> task;
+  };
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer raw) -> gboolean {
+        auto* pending = static_cast<Pending*>(raw);
+        if (auto alive = pending->alive.lock(); alive && *alive) {
+          pending->task();
+        }
+        return G_SOURCE_REMOVE;
+      },
+      new Pending{alive_, std::move(task)},
+      [](gpointer raw) { delete static_cast<Pending*>(raw); });
+}
+
+// A top-level document of 500 or more is not shown: the owner's error page
+// takes its place, as for a site that does not answer.
+bool GtkWebViewImpl::DecideResponse(WebKitResponsePolicyDecision* decision) {
+  if (webkit_response_policy_decision_is_main_frame_main_resource(decision) == FALSE) {
+    return false;
+  }
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+  const guint status = response != nullptr ? webkit_uri_response_get_status_code(response) : 0;
+  if (status < 500 || status > 599) {
+    refusedStatus_ = 0;
+    return false;
+  }
+  refusedStatus_ = static_cast<int>(status);
+  webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+  return true;
+}
+
 gboolean GtkWebViewImpl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                         WebKitPolicyDecisionType type, gpointer data) {
+  auto* self = static_cast<GtkWebViewImpl*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    return self->DecideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision)) ? TRUE : FALSE;
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
       type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;
   }
-  auto* self = static_cast<GtkWebViewImpl*>(data);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+  // The error page's Retry link is the launcher's, never a navigation.
+  if (uri != nullptr && std::string(uri) == kErrorPageRetryAddress) {
+    webkit_policy_decision_ignore(decision);
+    if (self->errorPageShown_) {
+      self->Later([self] { self->events_.OnErrorPageRetry(); });
+    }
+    return TRUE;
+  }
   bool cancel = false;
   self->events_.OnBeforeNavigate(uri != nullptr ? uri : "", cancel);
   if (cancel) {
@@ -177,10 +302,86 @@ void GtkWebViewImpl::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, g
   auto* self = static_cast<GtkWebViewImpl*>(data);
   const char* uri = webkit_web_view_get_uri(view);
   std::string url = uri != nullptr ? uri : "";
+  // The end of a failed load (it has no document) is reported as today's
+  // completed document, under the address that failed.
+  if (event == WEBKIT_LOAD_FINISHED && self->failedLoadEnding_) {
+    self->failedLoadEnding_ = false;
+    self->events_.OnDocumentComplete(self->failedUrl_, true);
+    return;
+  }
+  if (self->errorPageLoading_) {
+    if (event == WEBKIT_LOAD_FINISHED) {
+      self->errorPageLoading_ = false;
+    }
+    return;
+  }
   if (event == WEBKIT_LOAD_COMMITTED) {
+    self->errorPageShown_ = false;
     self->events_.OnNavigateComplete(url);
   } else if (event == WEBKIT_LOAD_FINISHED) {
     self->events_.OnDocumentComplete(url, true);
+  }
+}
+
+void GtkWebViewImpl::ReportLoadFailure(const LoadFailure& failure) {
+  refusedStatus_ = 0;
+  failedLoadEnding_ = true;
+  failedUrl_ = failure.url;
+  events_.OnLoadFailed(failure);
+}
+
+gboolean GtkWebViewImpl::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                      gpointer data) {
+  auto* self = static_cast<GtkWebViewImpl*>(data);
+  const int refusedStatus = self->refusedStatus_;
+  std::optional<LoadFailureKind> kind = ClassifyLoadError(error, refusedStatus);
+  self->refusedStatus_ = 0;
+  if (!kind) {
+    return FALSE;
+  }
+  LoadFailure failure;
+  failure.url = uri != nullptr ? uri : "";
+  failure.kind = *kind;
+  failure.httpStatus = *kind == LoadFailureKind::kHttpStatus ? refusedStatus : 0;
+  failure.detail = *kind == LoadFailureKind::kHttpStatus
+                       ? "HTTP " + std::to_string(refusedStatus)
+                       : std::string(g_quark_to_string(error->domain)) + " " +
+                             std::to_string(error->code) + ": " + error->message;
+  self->ReportLoadFailure(failure);
+  return TRUE;
+}
+
+// A certificate the engine does not trust: the page is not shown, and no
+// exception is made for it.
+gboolean GtkWebViewImpl::OnLoadFailedWithTlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate*,
+                                                   GTlsCertificateFlags errors, gpointer data) {
+  LoadFailure failure;
+  failure.url = uri != nullptr ? uri : "";
+  failure.kind = LoadFailureKind::kTls;
+  failure.detail = "certificate errors " + std::to_string(static_cast<int>(errors));
+  static_cast<GtkWebViewImpl*>(data)->ReportLoadFailure(failure);
+  return TRUE;
+}
+
+void GtkWebViewImpl::OnWebProcessTerminated(WebKitWebView*,
+                                            WebKitWebProcessTerminationReason reason,
+                                            gpointer data) {
+  auto* self = static_cast<GtkWebViewImpl*>(data);
+  self->errorPageLoading_ = false;
+  self->failedLoadEnding_ = false;
+  const WebProcessEnd end =
+      reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? WebProcessEnd::kMemoryLimit
+      : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API   ? WebProcessEnd::kTerminated
+                                                         : WebProcessEnd::kCrashed;
+  self->Later([self, end] { self->events_.OnWebProcessEnded(end); });
+}
+
+void GtkWebViewImpl::OnNetworkChanged(GNetworkMonitor*, gboolean available, gpointer data) {
+  auto* self = static_cast<GtkWebViewImpl*>(data);
+  const bool cameBack = available != FALSE && !self->networkAvailable_;
+  self->networkAvailable_ = available != FALSE;
+  if (cameBack) {
+    self->events_.OnNetworkAvailable();
   }
 }
 
@@ -228,6 +429,10 @@ GtkWidget* GtkWebViewImpl::OnCreate(WebKitWebView* view, WebKitNavigationAction*
 void GtkWebViewImpl::OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                      gpointer data) {
   auto* self = static_cast<GtkWebViewImpl*>(data);
+  // Nothing on the error page is the site's.
+  if (self->errorPageShown_) {
+    return;
+  }
   JSCValue* message = webkit_javascript_result_get_js_value(result);
   if (message == nullptr || !jsc_value_is_object(message)) {
     return;

@@ -3,6 +3,10 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+
 #include "platform/WebView.h"
 #include "platform/linux/GlibPtr.h"
 #include "platform/linux/gtk/GtkPtr.h"
@@ -25,6 +29,8 @@ class GtkWebViewImpl final : public WebView {
   Rect Placement() const override { return placement_; }
   void Focus() override;
   void RunScript(const std::string& script) override;
+  void ShowErrorPage(const std::string& html, const std::string& url) override;
+  void SetRecoveryTimer(int ms) override;
 
  private:
   static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
@@ -36,11 +42,38 @@ class GtkWebViewImpl final : public WebView {
   static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
   static void OnScriptMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                               gpointer self);
+  static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri,
+                               GError* error, gpointer self);
+  static gboolean OnLoadFailedWithTlsErrors(WebKitWebView* view, gchar* uri,
+                                            GTlsCertificate* certificate,
+                                            GTlsCertificateFlags errors, gpointer self);
+  static void OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                     gpointer self);
+  static void OnNetworkChanged(GNetworkMonitor* monitor, gboolean available, gpointer self);
+  static gboolean OnRecoveryTimerElapsed(gpointer self);
+
+  bool DecideResponse(WebKitResponsePolicyDecision* decision);
+  void ReportLoadFailure(const LoadFailure& failure);
+  // Runs `task` from the main loop, unless the view is gone by then: lets an
+  // owner load again without doing so inside the engine's own signal.
+  void Later(std::function<void()> task);
 
   WebViewEvents& events_;
   GObjectPtr<WebKitUserContentManager> contentManager_;
   OwnedWidgetPtr view_;  // declared after the content manager: goes first
   Rect placement_;
+  // The error page: shown until a page of the site commits; its own load
+  // events are kept from the owner.
+  bool errorPageShown_ = false;
+  bool errorPageLoading_ = false;
+  // A failed load was reported: its end follows as a completed document.
+  bool failedLoadEnding_ = false;
+  std::string failedUrl_;
+  // The HTTP status of a top-level document the view refused to show (5xx).
+  int refusedStatus_ = 0;
+  bool networkAvailable_ = true;
+  guint recoveryTimer_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kv::platform
