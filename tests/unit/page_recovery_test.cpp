@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -285,15 +286,17 @@ TEST(LoginHostRecovery, AFailedLoginPageRunsTheCheckOnceAndShowsTheErrorPageInTh
     }
     kv::platform::Window* NativeWindow() override { return window_.get(); }
     void OnCommand(int id) override { commands.push_back(id); }
+    void OnUpdateCheckEnded() override { ++checkEnds; }
     std::vector<int> commands;
+    int checkEnds = 0;
 
    private:
     kv::platform::WindowEvents events_;
     std::unique_ptr<kv::platform::Window> window_;
   } owner(gui);
-  int checks = 0;
+  std::atomic<int> checks = 0;  // counted on the check's worker thread
   const std::string loginUrl = "http://127.0.0.1:8610/login/lorvik/gy";
-  kv::login::WebFormLogin host(gui, &owner, [&] { ++checks; });
+  kv::login::WebFormLogin host(gui, &owner, [&](const kv::update::UpdateObserver&) { ++checks; });
   host.InPlaceActivate();
   host.m_rcPlacement = {0, 47, 686, 437};
   host.Navigate(loginUrl);
@@ -301,6 +304,7 @@ TEST(LoginHostRecovery, AFailedLoginPageRunsTheCheckOnceAndShowsTheErrorPageInTh
   FakeWebView* page = gui.WebViews().back();
 
   page->PageFails(Failure(loginUrl, LoadFailureKind::kRefused));
+  ASSERT_TRUE(gui.RunTasksUntil([&] { return owner.checkEnds == 1; }));
   EXPECT_EQ(checks, 1);
   EXPECT_TRUE(page->ShowsErrorPage());
   EXPECT_EQ(page->Placement(), (kv::platform::Rect{0, 47, 686, 437}));
@@ -311,7 +315,9 @@ TEST(LoginHostRecovery, AFailedLoginPageRunsTheCheckOnceAndShowsTheErrorPageInTh
   page->PageFails(Failure(loginUrl, LoadFailureKind::kRefused));
   page->PageNavigates(loginUrl);
   page->PageLoads(loginUrl);
+  gui.RunPendingTasks();
   EXPECT_EQ(checks, 1);
+  EXPECT_EQ(owner.checkEnds, 1);
   EXPECT_FALSE(host.Recovery().ShowsErrorPage());
   EXPECT_EQ(owner.commands.size(), 1u);
 
