@@ -22,8 +22,5 @@ set(ZLIB_USE_STATIC_LIBS ON)
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE NOMINMAX
                         WIN32_LEAN_AND_MEAN)
 
-# Tests run under Wine.
-find_program(KV_WINE NAMES wine64 wine PATHS /usr/lib/wine)
-if(KV_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${KV_WINE})
-endif()
+# Tests run under Wine, in the sandbox of tools/wine-tests.sh.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/win32/wine-run.sh)

@@ -32,6 +32,7 @@ mkdir -p "$XDG_DATA_HOME"
 unset DISPLAY WAYLAND_DISPLAY
 wine64 wineboot --init >/dev/null 2>&1
 wineserver -w
+export KV_WINE_SANDBOX=1
 export KV_TRASH_FILES="Z:${XDG_DATA_HOME//\//\\}\\Trash\\files"
 
 ctest --test-dir "$build" --output-on-failure
