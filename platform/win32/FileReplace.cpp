@@ -20,11 +20,17 @@ constexpr DWORD kNoReparsePoint = ERROR_CANT_RESOLVE_FILENAME;
 
 // INVALID_FILE_ATTRIBUTES when nothing is there; the link itself, not its target.
 DWORD AttributesOf(const std::filesystem::path& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+  // Opened as the entry itself (FILE_FLAG_OPEN_REPARSE_POINT), without any
+  // access to its contents, so that a link reports its own attributes.
+  win32::Handle entry(::CreateFileW(
+      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  FILE_ATTRIBUTE_TAG_INFO info{};
+  if (!entry.valid() ||
+      !::GetFileInformationByHandleEx(entry.get(), FileAttributeTagInfo, &info, sizeof info)) {
     return INVALID_FILE_ATTRIBUTES;
   }
-  return data.dwFileAttributes;
+  return info.FileAttributes;
 }
 
 bool IsReparsePoint(DWORD attributes) {

@@ -139,6 +139,27 @@ TEST(WinFileReplace, FailuresReportTheErrorCodeAndKeepTheTarget) {
   }
 }
 
+TEST(WinFileReplace, NeverWritesThroughAReparsePoint) {
+  ScratchDir scratch;
+  WriteBytes(scratch / "source.bin", "new");
+  WriteBytes(scratch / "elsewhere.exe", "old");
+  const auto link = scratch / "linked.exe";
+  if (!::CreateSymbolicLinkW(link.c_str(), (scratch / "elsewhere.exe").c_str(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+    GTEST_SKIP() << "this system makes no symbolic links for this user";
+  }
+  if (!std::filesystem::is_symlink(link)) {
+    // Wine 8 reports success but makes no link the file API can see.
+    GTEST_SKIP() << "the link made is not seen as one";
+  }
+  EXPECT_EQ(platform::ReplaceFileAtomically(scratch / "source.bin", link),
+            ERROR_CANT_RESOLVE_FILENAME);
+  EXPECT_FALSE(platform::ReplaceFileContents(link, "new"));
+  EXPECT_FALSE(platform::WriteFileAtomically(link, "new", 0644));
+  EXPECT_EQ(ReadBytes(scratch / "elsewhere.exe"), "old");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
 TEST(WinFileReplace, SmallFilesAreWrittenWholeOrCreatedOnce) {
   ScratchDir scratch;
   const auto file = scratch / "entry.ini";
