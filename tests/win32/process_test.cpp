@@ -101,7 +101,7 @@ class WinLauncherModes : public ::testing::Test {
   std::filesystem::path log_;
 };
 
-TEST_F(WinLauncherModes, HandOverReplacesTheInstalledCopyAndStartsIt) {
+TEST_F(WinLauncherModes, HandOverReplacesTheInstalledCopyAndLogsTheNewVersion) {
   ScratchDir scratch;
   const auto installed = std::filesystem::path(programFolder_) / "korvane.exe";
   std::filesystem::copy_file(ProgramDir() / "korvane.exe", installed,
@@ -118,10 +118,29 @@ TEST_F(WinLauncherModes, HandOverReplacesTheInstalledCopyAndStartsIt) {
             (std::vector<std::string>{"Finish download,current file md5=" + digest,
                                       "Update success.Current Version:1.0.0.9",
                                       "====================="}));
-  // The installed copy was started: it is in use (or has already ended) and
-  // the downloaded copy stays in the cache folder.
+  // The downloaded copy stays in the cache folder.
   EXPECT_TRUE(std::filesystem::exists(downloaded));
   // The started copy ends by itself (no window backend), which frees the file.
+  std::error_code error;
+  EXPECT_TRUE(WaitFor([&] { return std::filesystem::remove(installed, error); }, 30s))
+      << error.message();
+}
+
+TEST_F(WinLauncherModes, HandOverStartsTheReplacedCopyWithAnEmptyCommandLine) {
+  ScratchDir scratch;
+  const auto installed = std::filesystem::path(programFolder_) / "korvane.exe";
+  std::filesystem::copy_file(ProgramDir() / "korvane.exe", installed,
+                             std::filesystem::copy_options::overwrite_existing);
+  const auto downloaded = scratch / "q7kovrtmp.exe";
+  std::filesystem::copy_file(ProgramDir() / "kv_handover_driver.exe", downloaded);
+  const auto record = scratch / "started.txt";
+  ::SetEnvironmentVariableW(L"KV_RECORD_FILE", record.c_str());
+
+  EXPECT_EQ(RunAndWait(downloaded, "-d " + installed.string()), 0);
+  EXPECT_EQ(ReadBytes(installed), ReadBytes(ProgramDir() / "kv_handover_driver.exe"));
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(record); }, 30s))
+      << "the installed copy was not started";
+  EXPECT_EQ(ReadBytes(record), "started:");
   std::error_code error;
   EXPECT_TRUE(WaitFor([&] { return std::filesystem::remove(installed, error); }, 30s))
       << error.message();
