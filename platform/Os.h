@@ -2,6 +2,7 @@
 // Operating-system services the launcher's logic needs, independent of any
 // toolkit. The Linux implementation lives in platform/linux/.
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -59,6 +60,10 @@ namespace kv::platform {
 // Returns 0, or the error number (errno)
 // of the step that failed, after removing the partly written file.
 int ReplaceFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Creates `file` for binary writing only when nothing exists at that name
+// (exclusive creation); nullptr otherwise. Close it with std::fclose.
+std::FILE* CreateNewFile(const std::filesystem::path& file);
 
 // Lets everyone read and run the file, only its owner write it (mode 0755).
 bool MakeExecutable(const std::filesystem::path& file);

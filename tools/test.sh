@@ -30,6 +30,9 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
+echo "== Windows build: tests under Wine"
+tools/wine-tests.sh build-win
+
 if ! ls tests/fuzz/*_fuzz.cpp >/dev/null 2>&1; then exit 0; fi
 echo "== fuzz targets (${fuzz_seconds}s each)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKORVANE_GUI=OFF -DKORVANE_TESTS=OFF \

@@ -4,6 +4,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/Os.h"
+
 namespace kv::zip {
 
 namespace {
@@ -28,8 +30,8 @@ bool OutputFile::Create(const std::filesystem::path& destination) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::filesystem::path candidate =
         folder / (".unzip-" + std::to_string(g_temporaryCounter++) + ".part");
-    // "x": exclusive creation, so an existing file is never taken over.
-    file_ = std::fopen(candidate.c_str(), "wbx");
+    // Exclusive creation, so an existing file is never taken over.
+    file_ = platform::CreateNewFile(candidate);
     if (file_ != nullptr) {
       temporary_ = candidate;
       // Writes come in whole buffers already; a second buffer would only copy.

@@ -1,0 +1,63 @@
+// Process entry on Windows. The raw command line of the launcher is what
+// follows the program name in GetCommandLineW, as the modes expect it.
+// Only the modes that need no window are built so far.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "app/CommandLine.h"
+#include "app/HandOver.h"
+#include "app/Modes.h"
+#include "platform/win32/WideText.h"
+
+namespace {
+
+constexpr int kNoWindowBackend = 2;
+
+// Skips the program name (quoted, or up to the first blank) and the blanks after it.
+std::string RawArguments(std::wstring_view line) {
+  std::size_t at = 0;
+  if (!line.empty() && line.front() == L'"') {
+    const std::size_t close = line.find(L'"', 1);
+    at = close == std::wstring_view::npos ? line.size() : close + 1;
+  } else {
+    while (at < line.size() && line[at] != L' ' && line[at] != L'\t') {
+      ++at;
+    }
+  }
+  while (at < line.size() && (line[at] == L' ' || line[at] == L'\t')) {
+    ++at;
+  }
+  return kv::platform::win32::Narrow(line.substr(at));
+}
+
+int NoWindowBackend() {
+  std::fputs("korvane: this mode needs a window, and the Windows window backend is not built yet\n",
+             stderr);
+  return kNoWindowBackend;
+}
+
+}  // namespace
+
+int main() {
+  const std::string commandLine = RawArguments(::GetCommandLineW());
+  const kv::app::LaunchRequest request = kv::app::SelectLaunchMode(commandLine);
+  switch (request.mode) {
+    case kv::app::LaunchMode::kUpdateHandOver:
+      // Returns only when the installed copy could not be replaced; this copy
+      // would then run as an ordinary launcher.
+      kv::app::RunUpdateHandOver(request.path);
+      return NoWindowBackend();
+    case kv::app::LaunchMode::kUninstallRemoval:
+      kv::app::RunUninstallRemoval(commandLine);
+      return 0;
+    case kv::app::LaunchMode::kUninstallConfirm:
+    case kv::app::LaunchMode::kGameWindow:
+    case kv::app::LaunchMode::kOrdinary:
+      break;
+  }
+  return NoWindowBackend();
+}
