@@ -63,14 +63,19 @@ class SilentServer:
 
 class SlowUpdateServer:
     """Names a download in its reply to the version request and sends that
-    download slowly: `size` bytes in pieces of `piece` every `pause` seconds,
+    download slowly: a newer build, in pieces of `piece` every `pause` seconds,
     holding after the first half until resume() (the launcher gives up only
     after 30 s without data)."""
 
-    def __init__(self, size=256 * 1024, piece=4096, pause=0.05):
-        self.size, self.piece, self.pause = size, piece, pause
-        self.half = size // 2
+    def __init__(self, piece=4096, pause=0.05):
+        # A build newer than the launcher, so that the finished download passes
+        # the version check and is handed over.
+        with open(os.environ["KORVANE_VERSION_NEWER_BIN"], "rb") as build:
+            self.payload = build.read()
+        self.size, self.piece, self.pause = len(self.payload), piece, pause
+        self.half = self.size // 2 // piece * piece
         self.sent = 0
+        self.requests = []
         self.resumed = threading.Event()
         self.listener = socket.socket()
         self.listener.bind(("127.0.0.1", 0))
@@ -96,6 +101,7 @@ class SlowUpdateServer:
                     return
                 data += chunk
             target = data.split(b" ")[1].decode()
+            self.requests.append(target)
             if target.startswith("/getClientVersion.php"):
                 body = (self.base + "/download/next-build").encode()
                 connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n"
@@ -103,14 +109,12 @@ class SlowUpdateServer:
                 return
             connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n"
                                b"Connection: close\r\n\r\n" % self.size)
-            # Not an executable: the hand-over's start fails and the launcher still exits.
-            block = bytes(range(256)) * (self.piece // 256)
             while self.sent < self.size and not self.stopped:
                 if self.sent == self.half:
-                    self.resumed.wait(25)
+                    self.resumed.wait()  # stop() releases it too
                 count = min(self.piece, self.size - self.sent)
                 try:
-                    connection.sendall(block[:count])
+                    connection.sendall(self.payload[self.sent:self.sent + count])
                 except OSError:
                     return
                 self.sent += count
@@ -192,7 +196,12 @@ class ResponsiveLogin(unittest.TestCase):
         found = lt.wait_for_login_windows()
         popup = found["popup"]
         size = self.server.size
-        lt.wait_for(lambda: self.server.sent == self.server.half, 120, "the download's first half")
+        try:
+            lt.wait_for(lambda: self.server.sent == self.server.half, 120,
+                        "the download's first half")
+        except AssertionError as error:
+            raise AssertionError("%s; requests %r; log %r" % (
+                error, self.server.requests, self.sandbox.log_messages())) from None
         time.sleep(0.5)
         screen = lt.Screen("responsive-download-progress.png")
         # The panel stands in the middle of the page area: its gold bar and
