@@ -41,8 +41,10 @@ bool DropOneUnsafePart(std::string& name) {
     name.erase(0, step + 4);
     return true;
   }
-  // A bare ".." would name the target folder's parent.
-  if (name == "..") {
+  // A bare ".." would name the target folder's parent, and a trailing one
+  // steps out of whatever the name had entered: nothing of it is kept, as
+  // nothing before a "/../" is.
+  if (name == ".." || name.ends_with("/..")) {
     name.clear();
     return true;
   }

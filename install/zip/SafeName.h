@@ -10,7 +10,8 @@ namespace kv::zip {
 // it is placed in: the name ends at a NUL byte, invalid UTF-8 becomes U+FFFD,
 // both '\' and '/' separate folders and come out as '/', and leading drive
 // prefixes ("C:"), leading separators and parent-folder steps are dropped:
-// "C:\a\b.txt" becomes "a/b.txt" and "x/../../evil.ini" becomes "evil.ini".
+// "C:\a\b.txt" becomes "a/b.txt", "x/../../evil.ini" becomes "evil.ini" and
+// "dir/x/.." becomes "".
 std::string MakeSafeName(std::string_view name);
 
 }  // namespace kv::zip
