@@ -4,9 +4,11 @@
 // are fetched. The listener hears about the final response only.
 //
 // WinINet's blocking reads cannot be interrupted, so the stall limit is the
-// receive time-out of each read, and the listener's StopRequested and the
-// total limit are looked at between reads (and between redirections); each
-// read waits at most until the total limit is reached.
+// receive time-out of each wait (cut to what is left of the total limit), and
+// the listener's StopRequested and the total limit are looked at between reads
+// and between redirections: a silent server delays them by up to the stall
+// limit. Wine's WinINet applies no receive time-out, so there a silent server
+// is waited for until it closes the connection.
 
 #include <windows.h>
 // After windows.h:
@@ -216,9 +218,15 @@ HttpResult HttpGet(const std::string& url, const HttpGetOptions& options, HttpLi
       return Failure(ERROR_INTERNET_TIMEOUT);
     }
     SetWait(request.get(), limits.NextWait());
+    // Waits for what the next packet brings (InternetReadFile alone would wait
+    // until the whole piece is filled), then takes at most a piece of it.
+    DWORD available = 0;
+    if (!::InternetQueryDataAvailable(request.get(), &available, 0, 0)) {
+      return Failure(::GetLastError());
+    }
     DWORD got = 0;
-    if (!::InternetReadFile(request.get(), buffer.get(), static_cast<DWORD>(kHttpPieceSize),
-                            &got)) {
+    const DWORD wanted = static_cast<DWORD>(std::clamp<std::size_t>(available, 1, kHttpPieceSize));
+    if (!::InternetReadFile(request.get(), buffer.get(), wanted, &got)) {
       return Failure(::GetLastError());
     }
     if (got == 0) {
