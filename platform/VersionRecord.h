@@ -16,7 +16,8 @@ using VersionRecord = std::vector<std::pair<std::string, std::string>>;
 // cannot be read or carries no record.
 std::optional<VersionRecord> ReadVersionRecord(const std::filesystem::path& file);
 
-// The same for an executable's whole contents already in memory.
+// The same for an executable's whole contents already in memory (Linux only:
+// an ELF image; the Windows build reads version resources from files alone).
 std::optional<VersionRecord> ParseVersionRecord(std::string_view executable);
 
 }  // namespace kv::platform

@@ -35,6 +35,8 @@ class Handle {
     return ok;
   }
   void Reset() { Close(); }
+  // Gives up ownership: the caller closes the handle.
+  HANDLE Release() { return std::exchange(handle_, nullptr); }
 
  private:
   HANDLE handle_ = nullptr;

@@ -6,7 +6,9 @@
 // After winsock2.h:
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
@@ -14,12 +16,16 @@
 #include <vector>
 
 #include "platform/Http.h"
+#include "tests/win32/WinTestSupport.h"
 
 namespace kv::test {
 namespace {
 
 // Answers each connection with the reply scripted for the request's path (the
 // whole text, status line included), then closes it. Unknown paths get 404.
+// Each kPause character in a reply is not sent: the server waits kPauseTime there.
+constexpr char kPause = '\x01';
+constexpr auto kPauseTime = std::chrono::milliseconds(250);
 class LoopbackServer {
  public:
   explicit LoopbackServer(std::map<std::string, std::string> replies)
@@ -81,12 +87,18 @@ class LoopbackServer {
       const std::string reply = found != replies_.end()
                                     ? found->second
                                     : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
-      for (std::size_t sent = 0; sent < reply.size();) {
-        const int n = ::send(client, reply.data() + sent, static_cast<int>(reply.size() - sent), 0);
+      for (std::size_t at = 0; at < reply.size() && !stopping_;) {
+        if (reply[at] == kPause) {
+          std::this_thread::sleep_for(kPauseTime);
+          ++at;
+          continue;
+        }
+        const std::size_t end = std::min(reply.find(kPause, at), reply.size());
+        const int n = ::send(client, reply.data() + at, static_cast<int>(end - at), 0);
         if (n <= 0) {
           break;
         }
-        sent += static_cast<std::size_t>(n);
+        at += static_cast<std::size_t>(n);
       }
       // The request was read whole, so closing sends the reply and an orderly end.
       ::shutdown(client, SD_SEND);
@@ -212,6 +224,107 @@ TEST(WinHttpGet, StopsAndFailsAsTheListenerAndTheNetworkDecide) {
     EXPECT_EQ(recorder.responses, 0);
   }
   ::closesocket(unused);
+}
+
+TEST(WinHttpGet, RedirectionsAndAddressesOutsideTheRulesFail) {
+  LoopbackServer server({
+      {"/version", Ok("1.0.0.9")},
+      {"/to-ftp", "HTTP/1.1 301 Moved\r\nLocation: ftp://127.0.0.1/file\r\n\r\n"},
+      {"/loop", "HTTP/1.1 302 Found\r\nLocation: /loop\r\nContent-Length: 0\r\n\r\n"},
+      {"/no-location", "HTTP/1.1 302 Found\r\nContent-Length: 5\r\n\r\nstays"},
+  });
+  platform::HttpGetOptions options;
+  options.agent = "korvane-win-test";
+  options.connectTimeout = std::chrono::milliseconds(5000);
+
+  // A redirection without a Location is the final response.
+  Recorder final;
+  EXPECT_EQ(platform::HttpGet(server.Url("/no-location"), options, final).kind,
+            platform::HttpResult::Kind::kComplete);
+  EXPECT_EQ(final.status, 302);
+  EXPECT_EQ(final.body, "stays");
+
+  for (const char* path : {"/to-ftp", "/loop"}) {
+    SCOPED_TRACE(path);
+    Recorder recorder;
+    const platform::HttpResult result = platform::HttpGet(server.Url(path), options, recorder);
+    EXPECT_EQ(result.kind, platform::HttpResult::Kind::kFailed);
+    EXPECT_FALSE(result.failure.empty());
+    EXPECT_EQ(recorder.responses, 0);
+  }
+  // The first request and ten redirections, no more.
+  const auto requests = server.Requests();
+  EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                          [](const std::string& r) { return r.rfind("GET /loop ", 0) == 0; }),
+            11);
+
+  // Under httpsOnly an http address is not even asked for.
+  const std::size_t asked = server.Requests().size();
+  options.httpsOnly = true;
+  Recorder refused;
+  const platform::HttpResult result = platform::HttpGet(server.Url("/version"), options, refused);
+  EXPECT_EQ(result.kind, platform::HttpResult::Kind::kFailed);
+  EXPECT_EQ(result.failure, platform::kHttpsOnlyText);
+  EXPECT_EQ(refused.responses, 0);
+  EXPECT_EQ(server.Requests().size(), asked);
+}
+
+// Stops the transfer once `pieces` body pieces came.
+class StoppingRecorder final : public platform::HttpListener {
+ public:
+  explicit StoppingRecorder(int pieces) : pieces_(pieces) {}
+  bool OnResponse(long, std::optional<std::string_view>) override { return true; }
+  bool OnBody(std::string_view piece) override {
+    body += piece;
+    ++seen_;
+    return true;
+  }
+  bool StopRequested() override { return seen_ >= pieces_; }
+  std::string body;
+
+ private:
+  int pieces_;
+  int seen_ = 0;
+};
+
+TEST(WinHttpGet, TimeLimitsAndStopRequestsEndATransferThatStillRuns) {
+  // Ten pieces, a quarter second apart; then one that comes after a long silence.
+  std::string trickle = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+  for (char c = 'a'; c < 'k'; ++c) {
+    trickle += std::string(1, c) + kPause;
+  }
+  const std::string silence =
+      "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nfirst" + std::string(12, kPause) + "late";
+  LoopbackServer server({{"/trickle", trickle}, {"/silence", silence}});
+  platform::HttpGetOptions options;
+  options.agent = "korvane-win-test";
+  options.connectTimeout = std::chrono::milliseconds(5000);
+
+  StoppingRecorder stopping(1);
+  EXPECT_EQ(platform::HttpGet(server.Url("/trickle"), options, stopping).kind,
+            platform::HttpResult::Kind::kStopped);
+  EXPECT_EQ(stopping.body, "a");
+
+  // Nothing for three seconds against a one-second stall limit. Wine's WinINet
+  // applies no receive time-out to its reads, so there the read just waits.
+  options.stallLimit = std::chrono::seconds(1);
+  if (!RunningUnderWine()) {
+    Recorder stalled;
+    const platform::HttpResult result = platform::HttpGet(server.Url("/silence"), options, stalled);
+    EXPECT_EQ(result.kind, platform::HttpResult::Kind::kFailed);
+    EXPECT_FALSE(result.failure.empty());
+    EXPECT_EQ(stalled.body, "first");
+  }
+
+  // Never silent for a second, but longer than the whole transfer may take.
+  options.stallLimit = std::chrono::seconds(60);
+  options.totalTimeout = std::chrono::milliseconds(1000);
+  Recorder slow;
+  const platform::HttpResult result = platform::HttpGet(server.Url("/trickle"), options, slow);
+  EXPECT_EQ(result.kind, platform::HttpResult::Kind::kFailed);
+  EXPECT_FALSE(result.failure.empty());
+  EXPECT_FALSE(slow.body.empty());
+  EXPECT_LT(slow.body.size(), 10u);
 }
 
 }  // namespace

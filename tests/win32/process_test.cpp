@@ -148,14 +148,31 @@ TEST_F(WinLauncherModes, HandOverStartsTheReplacedCopyWithAnEmptyCommandLine) {
 
 TEST_F(WinLauncherModes, HandOverThatCannotReplaceLogsTheErrorCode) {
   ScratchDir scratch;
-  std::filesystem::create_directory(scratch / "in the way");
   const auto downloaded = scratch / "q7kovrtmp.exe";
   std::filesystem::copy_file(ProgramDir() / "korvane-next.exe", downloaded);
-  // Falls back to the ordinary launcher, which needs the window backend.
-  EXPECT_EQ(RunAndWait(downloaded, "-d " + (scratch / "in the way").string()), 2);
-  EXPECT_EQ(RunLogMessages(log_),
-            (std::vector<std::string>{"Update failure.Error Code:5", "====================="}));
-  EXPECT_TRUE(std::filesystem::is_directory(scratch / "in the way"));
+  // A folder at the installed copy's place cannot be replaced (ERROR_ACCESS_DENIED);
+  // a target outside the program folder is refused before anything is written (EACCES).
+  const auto inTheWay = std::filesystem::path(programFolder_) / "in the way.exe";
+  std::filesystem::create_directory(inTheWay);
+  std::filesystem::create_directory(scratch / "elsewhere.exe");
+  struct Case {
+    std::filesystem::path target;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {inTheWay, "Update failure.Error Code:5"},
+      {scratch / "elsewhere.exe", "Update failure.Error Code:13"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target.string());
+    std::error_code ignored;
+    std::filesystem::remove(log_, ignored);
+    // Falls back to the ordinary launcher, which needs the window backend.
+    EXPECT_EQ(RunAndWait(downloaded, "-d " + c.target.string()), 2);
+    EXPECT_EQ(RunLogMessages(log_), (std::vector<std::string>{c.logged, "====================="}));
+    EXPECT_TRUE(std::filesystem::is_directory(c.target));
+  }
+  std::filesystem::remove(inTheWay);
 }
 
 TEST_F(WinLauncherModes, RemovalStageTakesAwayTheInstalledCopyAndItsResources) {

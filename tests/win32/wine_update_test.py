@@ -20,6 +20,9 @@ DRIVER = os.environ["KORVANE_WIN_UPDATE_DRIVER"]
 NEXT = os.environ["KORVANE_WIN_NEXT"]
 PREFIX = os.environ["WINEPREFIX"]
 TIMEOUT = 120
+# Logged before the hand-over by a launcher built without an update key, as
+# the Windows build is.
+NO_KEY = "Update signature not checked: this launcher was built without an update key"
 
 
 def roaming_folder():
@@ -70,7 +73,7 @@ class WineUpdateTest(unittest.TestCase):
         messages = []
         while time.monotonic() < deadline:
             messages = updatetest.read_run_log(self.run_log)
-            if len(messages) >= 11 or any("Update failure" in m for m in messages):
+            if len(messages) >= 12 or any("Update failure" in m for m in messages):
                 break
             time.sleep(0.2)
         self.assertEqual(messages, [
@@ -82,6 +85,7 @@ class WineUpdateTest(unittest.TestCase):
             "Content length:" + size,
             "Finish download,file size=" + size,
             "Finish download,file md5=" + digest,
+            NO_KEY,
             "Finish download,current file md5=" + digest,
             "Update success.Current Version:1.0.0.9",
             SEPARATOR,
