@@ -11,28 +11,11 @@
 #include "app/CommandLine.h"
 #include "app/HandOver.h"
 #include "app/Modes.h"
-#include "platform/win32/WideText.h"
+#include "platform/win32/RawCommandLine.h"
 
 namespace {
 
 constexpr int kNoWindowBackend = 2;
-
-// Skips the program name (quoted, or up to the first blank) and the blanks after it.
-std::string RawArguments(std::wstring_view line) {
-  std::size_t at = 0;
-  if (!line.empty() && line.front() == L'"') {
-    const std::size_t close = line.find(L'"', 1);
-    at = close == std::wstring_view::npos ? line.size() : close + 1;
-  } else {
-    while (at < line.size() && line[at] != L' ' && line[at] != L'\t') {
-      ++at;
-    }
-  }
-  while (at < line.size() && (line[at] == L' ' || line[at] == L'\t')) {
-    ++at;
-  }
-  return kv::platform::win32::Narrow(line.substr(at));
-}
 
 int NoWindowBackend() {
   std::fputs("korvane: this mode needs a window, and the Windows window backend is not built yet\n",
@@ -43,7 +26,7 @@ int NoWindowBackend() {
 }  // namespace
 
 int main() {
-  const std::string commandLine = RawArguments(::GetCommandLineW());
+  const std::string commandLine = kv::platform::win32::RawCommandLine();
   const kv::app::LaunchRequest request = kv::app::SelectLaunchMode(commandLine);
   switch (request.mode) {
     case kv::app::LaunchMode::kUpdateHandOver:

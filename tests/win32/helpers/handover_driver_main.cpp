@@ -10,23 +10,10 @@
 
 #include "app/CommandLine.h"
 #include "app/HandOver.h"
-#include "platform/win32/WideText.h"
+#include "platform/win32/RawCommandLine.h"
 
 int main() {
-  std::wstring_view line = ::GetCommandLineW();
-  std::size_t at = 0;
-  if (!line.empty() && line.front() == L'"') {
-    at = line.find(L'"', 1);
-    at = at == std::wstring_view::npos ? line.size() : at + 1;
-  } else {
-    while (at < line.size() && line[at] != L' ') {
-      ++at;
-    }
-  }
-  while (at < line.size() && line[at] == L' ') {
-    ++at;
-  }
-  const std::string commandLine = kv::platform::win32::Narrow(line.substr(at));
+  const std::string commandLine = kv::platform::win32::RawCommandLine();
   const kv::app::LaunchRequest request = kv::app::SelectLaunchMode(commandLine);
   if (request.mode == kv::app::LaunchMode::kUpdateHandOver) {
     kv::app::RunUpdateHandOver(request.path);
