@@ -143,7 +143,9 @@ void DebugTrace(std::string_view line) {
 }
 
 bool AppendExclusive(const std::filesystem::path& file, std::string_view bytes) {
-  FileDescriptor log(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+  // Never through a link planted at the log's place: the line is lost instead.
+  FileDescriptor log(
+      ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (!log.valid()) {
     return false;
   }

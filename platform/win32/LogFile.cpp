@@ -29,8 +29,15 @@ bool AppendExclusive(const std::filesystem::path& file, std::string_view bytes) 
   // Others may read and append too; the byte-range lock below orders the writers.
   win32::Handle log(::CreateFileW(file.c_str(), FILE_APPEND_DATA | GENERIC_READ | GENERIC_WRITE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                  nullptr));
   if (!log.valid()) {
+    return false;
+  }
+  // Never through a link planted at the log's place: the line is lost instead.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(log.get(), &info) == FALSE ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     return false;
   }
   OVERLAPPED whole{};

@@ -167,6 +167,31 @@ TEST(RunLogFile, LineIsLostWhenTheFolderIsMissing) {
   EXPECT_EQ(AppendLogLine(folder / "file/update.log", "Finish Update."), -1);
 }
 
+// A link planted at the log's place never gets the line: the file it points
+// to stays as it was, and so does a missing one it names.
+TEST(RunLogFile, NeverWritesThroughALinkAtItsPlace) {
+  TempFolder folder;
+  fs::create_directories(folder / "res");
+  const fs::path outside = folder / "notes.txt";
+  WriteTestFile(outside, "the player's own notes\n");
+  const struct {
+    const char* name;
+    fs::path target;
+  } cases[] = {
+      {"link to a file", outside},
+      {"dangling link", folder / "absent.txt"},
+  };
+  for (const auto& c : cases) {
+    const fs::path log = folder / "res/update.log";
+    fs::remove(log);
+    fs::create_symlink(c.target, log);
+    EXPECT_EQ(AppendLogLine(log, "Finish Update."), -1) << c.name;
+    EXPECT_TRUE(fs::is_symlink(log)) << c.name;
+  }
+  EXPECT_EQ(ReadTestFile(outside), "the player's own notes\n");
+  EXPECT_FALSE(fs::exists(folder / "absent.txt"));
+}
+
 TEST(RunLogFile, ALineCutShortByAFullDiskIsTakenBack) {
   TempFolder folder;
   const fs::path log = folder / "update.log";
