@@ -26,15 +26,15 @@ def message_box():
     return boxes[0] if boxes else None
 
 
-class SilentServer:
-    """Accepts connections on loopback, reads the requests and never answers."""
+class LoopbackServer:
+    """Listens on an ephemeral loopback port and hands each connection, with
+    its request head already read, to answer() on a thread of its own."""
 
     def __init__(self):
         self.listener = socket.socket()
         self.listener.bind(("127.0.0.1", 0))
         self.listener.listen(8)
         self.base = "http://127.0.0.1:%d" % self.listener.getsockname()[1]
-        self.requests = []  # (monotonic time, first request line)
         self.connections = []
         self.stopped = False
         threading.Thread(target=self._serve, daemon=True).start()
@@ -46,13 +46,19 @@ class SilentServer:
             except OSError:
                 return
             self.connections.append(connection)
-            data = b""
-            while b"\r\n\r\n" not in data:
-                chunk = connection.recv(4096)
-                if not chunk:
-                    break
-                data += chunk
-            self.requests.append((time.monotonic(), data.split(b"\r\n")[0].decode()))
+            threading.Thread(target=self._read_head, args=(connection,), daemon=True).start()
+
+    def _read_head(self, connection):
+        data = b""
+        while b"\r\n\r\n" not in data:
+            chunk = connection.recv(4096)
+            if not chunk:
+                return
+            data += chunk
+        self.answer(connection, data.split(b"\r\n")[0].decode())
+
+    def answer(self, connection, request_line):
+        raise NotImplementedError
 
     def stop(self):
         self.stopped = True
@@ -61,7 +67,18 @@ class SilentServer:
             connection.close()
 
 
-class SlowUpdateServer:
+class SilentServer(LoopbackServer):
+    """Reads the requests and never answers."""
+
+    def __init__(self):
+        self.requests = []  # (monotonic time, first request line)
+        super().__init__()
+
+    def answer(self, connection, request_line):
+        self.requests.append((time.monotonic(), request_line))
+
+
+class SlowUpdateServer(LoopbackServer):
     """Names a download in its reply to the version request and sends that
     download slowly: a newer build, in pieces of `piece` every `pause` seconds,
     holding after the first half until resume() (the launcher gives up only
@@ -77,30 +94,11 @@ class SlowUpdateServer:
         self.sent = 0
         self.requests = []
         self.resumed = threading.Event()
-        self.listener = socket.socket()
-        self.listener.bind(("127.0.0.1", 0))
-        self.listener.listen(8)
-        self.base = "http://127.0.0.1:%d" % self.listener.getsockname()[1]
-        self.stopped = False
-        threading.Thread(target=self._serve, daemon=True).start()
+        super().__init__()
 
-    def _serve(self):
-        while not self.stopped:
-            try:
-                connection, _ = self.listener.accept()
-            except OSError:
-                return
-            threading.Thread(target=self._answer, args=(connection,), daemon=True).start()
-
-    def _answer(self, connection):
+    def answer(self, connection, request_line):
         with connection:
-            data = b""
-            while b"\r\n\r\n" not in data:
-                chunk = connection.recv(4096)
-                if not chunk:
-                    return
-                data += chunk
-            target = data.split(b" ")[1].decode()
+            target = request_line.split(" ")[1]
             self.requests.append(target)
             if target.startswith("/getClientVersion.php"):
                 body = (self.base + "/download/next-build").encode()
@@ -124,9 +122,8 @@ class SlowUpdateServer:
         self.resumed.set()
 
     def stop(self):
-        self.stopped = True
         self.resumed.set()
-        self.listener.close()
+        super().stop()
 
 
 class ResponsiveLogin(unittest.TestCase):
