@@ -37,7 +37,12 @@ if [ "${1:-}" = --run ]; then
     cat "$sandbox/launcher.log" >&2
     exit 1
   }
-  has_window() { xwininfo -root -tree | grep -qE " $1\+-?[0-9]+\+-?[0-9]+ "; }
+  # The tree is read whole first: under pipefail, grep -q ending the pipe early
+  # would fail the test through xwininfo's SIGPIPE whenever it found the window.
+  has_window() {
+    local tree
+    tree=$(xwininfo -root -tree) && grep -qE " $1\+-?[0-9]+\+-?[0-9]+ " <<<"$tree"
+  }
   site_saw() { grep -q "$1" "$sandbox/site.log"; }
 
   # The page has been drawn over the pop-up's background (bitmap 318): a tenth
