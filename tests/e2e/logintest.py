@@ -7,6 +7,7 @@ VersionServer    an update server whose reply to the version request waits
                  until the test lets it go (or the launcher's limit runs out)
 PageServer       tests/support/scripted_http_server.py serving pages a test writes
 Launcher         the launcher started in a sandbox and pointed at those servers
+LoginCase        a test case with a LoginSandbox; what it starts is stopped at its end
 windows()        the launcher's windows on the screen, by kind
 Screen           a screenshot with its pixels; popup_background() the pop-up's
                  own picture (bitmap 318), to tell a collapsed page from a shown one
@@ -22,6 +23,7 @@ import sys
 import tempfile
 import threading
 import time
+import unittest
 
 import kvtest
 from skin_e2e import Screenshot
@@ -221,6 +223,29 @@ class Launcher:
                 self.process.kill()
                 self.process.wait()
         self._output.close()
+
+
+class LoginCase(unittest.TestCase):
+    """A test case with a LoginSandbox named `label`. The servers it passes to
+    stopped_at_end() and the launcher it starts with launch() are stopped when
+    it ends, the launcher first, then the servers in reverse order of start,
+    and the sandbox is removed last."""
+
+    label = "login"
+
+    def setUp(self):
+        kvtest.require_binaries(self)
+        self.sandbox = LoginSandbox(self.label)
+        self.addCleanup(self.sandbox.cleanup)
+
+    def stopped_at_end(self, server):
+        self.addCleanup(server.stop)
+        return server
+
+    def launch(self, login_url, update_url):
+        self.launcher = Launcher(self.sandbox, login_url, update_url)
+        self.addCleanup(self.launcher.stop)
+        return self.launcher
 
 
 class Window:

@@ -5,7 +5,6 @@ any other navigation, and the main window shows that address."""
 import time
 import unittest
 
-import kvtest
 import logintest as lt
 
 # After loading, the page sends itself to an address with the marker in capitals.
@@ -30,24 +29,12 @@ FRAME_REPLY = """<!doctype html><html><body style="background:#00a;color:#fff">
 <p>framed page</p></body></html>"""
 
 
-class GamePageMarker(unittest.TestCase):
-    def setUp(self):
-        kvtest.require_binaries(self)
-        self.sandbox = lt.LoginSandbox("login-pages")
-        self.server = None
-        self.launcher = None
-
-    def tearDown(self):
-        if self.launcher:
-            self.launcher.stop()
-        if self.server:
-            self.server.stop()
-        self.sandbox.cleanup()
+class GamePageMarker(lt.LoginCase):
+    label = "login-pages"
 
     def start(self, pages):
-        self.server = lt.PageServer(pages)
-        self.launcher = lt.Launcher(self.sandbox, self.server.base + lt.LOGIN_PATH,
-                                    self.server.base)
+        self.server = self.stopped_at_end(lt.PageServer(pages))
+        self.launch(self.server.base + lt.LOGIN_PATH, self.server.base)
 
     def test_marker_in_capitals_is_an_ordinary_address(self):
         self.start({lt.LOGIN_PATH: CAPITALS_PAGE, "/game/play": CAPITALS_REPLY})

@@ -10,7 +10,6 @@ import threading
 import time
 import unittest
 
-import kvtest
 import logintest as lt
 
 BOX_SIZE = (256, 110)
@@ -126,28 +125,19 @@ class SlowUpdateServer(LoopbackServer):
         super().stop()
 
 
-class ResponsiveLogin(unittest.TestCase):
-    def setUp(self):
-        kvtest.require_binaries(self)
-        self.sandbox = lt.LoginSandbox("login-responsive")
-        self.site = lt.DemoSite()
-        self.server = None
-        self.launcher = None
+class ResponsiveLogin(lt.LoginCase):
+    label = "login-responsive"
 
-    def tearDown(self):
-        if self.launcher:
-            self.launcher.stop()
-        if self.server:
-            self.server.stop()
-        self.site.stop()
-        self.sandbox.cleanup()
+    def setUp(self):
+        super().setUp()
+        self.site = self.stopped_at_end(lt.DemoSite())
 
     def test_exit_question_at_once_and_page_revealed_when_the_server_never_answers(self):
-        self.server = SilentServer()
+        self.server = self.stopped_at_end(SilentServer())
         # The launcher traces the moment it reveals the page; the web engine may
         # take a while longer to paint it on a busy machine.
         self.sandbox.env["G_MESSAGES_DEBUG"] = "korvane"
-        self.launcher = lt.Launcher(self.sandbox, self.site.base + lt.LOGIN_PATH, self.server.base)
+        self.launch(self.site.base + lt.LOGIN_PATH, self.server.base)
         found = lt.wait_for_login_windows()
         lt.wait_for(lambda: self.server.requests, 30, "the version request")
         requested, line = self.server.requests[0]
@@ -188,8 +178,8 @@ class ResponsiveLogin(unittest.TestCase):
         self.assertIsNone(self.launcher.process.poll(), self.launcher.output())
 
     def test_slow_download_shows_its_progress_then_hands_over(self):
-        self.server = SlowUpdateServer()
-        self.launcher = lt.Launcher(self.sandbox, self.site.base + lt.LOGIN_PATH, self.server.base)
+        self.server = self.stopped_at_end(SlowUpdateServer())
+        self.launch(self.site.base + lt.LOGIN_PATH, self.server.base)
         found = lt.wait_for_login_windows()
         popup = found["popup"]
         size = self.server.size

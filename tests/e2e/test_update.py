@@ -4,7 +4,6 @@ newer build (version 1.0.0.9), and hands over to it; the newer build replaces
 the installed copy and starts it."""
 
 import os
-import subprocess
 import sys
 import unittest
 from unittest import mock
@@ -40,13 +39,7 @@ class UpdateTest(unittest.TestCase):
         cls.proxy.stop()
 
     def setUp(self):
-        self.sandbox = updatetest.Sandbox()
-        self.addCleanup(self.sandbox.remove)
-        self.server = updatetest.UpdateServer()
-        self.addCleanup(self.server.stop)
-        self.watch.ignore(self.server.process.pid)
-        self.addCleanup(self.watch.stop_all)
-        self.watch.forget_ended()
+        self.sandbox, self.server = updatetest.set_up_case(self, self.watch)
         self.installed = self.sandbox.install(DRIVER)
 
     def routes(self, download):
@@ -56,10 +49,8 @@ class UpdateTest(unittest.TestCase):
                 "/download/korvane": download}
 
     def run_installed(self):
-        process = subprocess.Popen([self.installed], cwd=self.sandbox.root,
-                                   env=self.sandbox.env(KORVANE_UPDATE_URL=self.server.base))
-        self.watch.ignore(process.pid)
-        return process.wait(timeout=DRIVER_TIMEOUT)
+        return updatetest.run_installed(self.sandbox, self.server, self.watch,
+                                        [self.installed], DRIVER_TIMEOUT)
 
     def request_url(self):
         return self.server.base + VERSION_QUERY + "1.0.0.0"

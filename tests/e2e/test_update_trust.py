@@ -59,13 +59,7 @@ class UpdateTrustTest(unittest.TestCase):
         shutil.rmtree(cls.keys, ignore_errors=True)
 
     def setUp(self):
-        self.sandbox = updatetest.Sandbox()
-        self.addCleanup(self.sandbox.remove)
-        self.server = updatetest.UpdateServer()
-        self.addCleanup(self.server.stop)
-        self.watch.ignore(self.server.process.pid)
-        self.addCleanup(self.watch.stop_all)
-        self.watch.forget_ended()
+        self.sandbox, self.server = updatetest.set_up_case(self, self.watch)
         self.files = os.path.join(self.sandbox.root, "served")
         os.makedirs(self.files)
 
@@ -89,10 +83,8 @@ class UpdateTrustTest(unittest.TestCase):
 
     def run_driver(self, installed, wrap=None):
         command = [installed] if wrap is None else wrap([installed])
-        process = subprocess.Popen(command, cwd=self.sandbox.root,
-                                   env=self.sandbox.env(KORVANE_UPDATE_URL=self.server.base))
-        self.watch.ignore(process.pid)
-        return process.wait(timeout=DRIVER_TIMEOUT)
+        return updatetest.run_installed(self.sandbox, self.server, self.watch, command,
+                                        DRIVER_TIMEOUT)
 
     def expect_refused(self, installed, original, download, tail, status=NO_HAND_OVER):
         messages = updatetest.read_run_log(self.sandbox.run_log)

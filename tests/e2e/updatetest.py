@@ -101,6 +101,28 @@ class UpdateServer:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+def set_up_case(test, watch):
+    """A fresh sandbox and update server for one test case, both removed when it
+    ends, and `watch` cleared of the last case's processes; returns (sandbox, server)."""
+    sandbox = Sandbox()
+    test.addCleanup(sandbox.remove)
+    server = UpdateServer()
+    test.addCleanup(server.stop)
+    watch.ignore(server.process.pid)
+    test.addCleanup(watch.stop_all)
+    watch.forget_ended()
+    return sandbox, server
+
+
+def run_installed(sandbox, server, watch, command, timeout):
+    """Runs `command` (the installed launcher, maybe wrapped) in the sandbox
+    against `server`, and returns its exit status."""
+    process = subprocess.Popen(command, cwd=sandbox.root,
+                               env=sandbox.env(KORVANE_UPDATE_URL=server.base))
+    watch.ignore(process.pid)
+    return process.wait(timeout=timeout)
+
+
 def make_tls_certificate(folder):
     """A self-signed certificate for 127.0.0.1, made for this test only.
     Returns (certificate, key, trust folder); the trust folder holds the
