@@ -14,16 +14,13 @@
 
 #include "app/Settings.h"
 #include "app/Text.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 
 constexpr std::size_t kMaxAccountBytes = 1023;
 
-void Check(bool condition) {
-  if (!condition) {
-    __builtin_trap();
-  }
-}
+using kv::fuzz::Check;
 
 std::string Clean(std::string_view bytes) {
   return kv::app::Utf16ToUtf8(kv::app::Utf8ToUtf16(bytes));

@@ -14,14 +14,11 @@
 #include <string_view>
 
 #include "app/CommandLine.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) {
-    __builtin_trap();
-  }
-}
+using kv::fuzz::Check;
 
 using kv::app::LaunchMode;
 

@@ -11,14 +11,11 @@
 #include <string_view>
 
 #include "hotkey/HotKey.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) {
-    __builtin_trap();
-  }
-}
+using kv::fuzz::Check;
 
 // The word stands as a whole token before a '+'.
 bool HasModifierWord(std::string_view text, std::string_view word) {

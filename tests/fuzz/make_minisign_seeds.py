@@ -10,10 +10,9 @@ committed."""
 import base64
 import ctypes
 import ctypes.util
-import os
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "seeds", "minisign_fuzz")
+from make_reader_seeds import write_seeds
+
 CONTENT = b"korvane fuzz content\n"
 SEED = bytes((i * 3 + 1) & 0xFF for i in range(32))
 KEY_ID = bytes(0xA0 + i for i in range(8))
@@ -48,9 +47,8 @@ def signature_file(prehashed, key_id=KEY_ID, comment=b"timestamp:1765500000\tfil
 
 
 def main():
-    os.makedirs(OUT, exist_ok=True)
     prehashed = signature_file(True)
-    seeds = {
+    write_seeds("minisign_fuzz", {
         "prehashed.minisig": prehashed,
         "plain.minisig": signature_file(False),
         "crlf.minisig": prehashed.replace(b"\n", b"\r\n"),
@@ -58,10 +56,7 @@ def main():
         "empty-comment.minisig": signature_file(True, comment=b""),
         "cut.minisig": prehashed[: len(prehashed) // 2],
         "public-key.txt": base64.b64encode(b"Ed" + KEY_ID + public.raw) + b"\n",
-    }
-    for name, data in seeds.items():
-        with open(os.path.join(OUT, name), "wb") as stream:
-            stream.write(data)
+    })
 
 
 if __name__ == "__main__":

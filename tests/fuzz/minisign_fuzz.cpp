@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "tests/fuzz/FuzzSupport.h"
 #include "update/Minisign.h"
 #include "update/SignatureCheck.h"
 
@@ -19,11 +20,7 @@ namespace {
 
 using kv::update::SignatureVerdict;
 
-void Check(bool condition) {
-  if (!condition) {
-    __builtin_trap();
-  }
-}
+using kv::fuzz::Check;
 
 // The key the seeds are signed with (tests/fuzz/make_minisign_seeds.py makes
 // the same pair from the same seed).

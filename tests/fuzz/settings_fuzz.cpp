@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "app/Settings.h"
 #include "app/Text.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 
@@ -36,23 +36,13 @@ constexpr Key kKeys[] = {
 };
 constexpr std::size_t kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
 
-void Check(bool condition) {
-  if (!condition) {
-    __builtin_trap();
-  }
-}
+using kv::fuzz::Check;
 
 // A folder of this process's own, made anew for every input and removed
 // afterwards, so nothing is left behind however the fuzzer ends. Memory-backed
 // when the system has /dev/shm: each write is flushed to disk.
 const fs::path& Folder() {
-  static const fs::path folder = [] {
-    std::error_code error;
-    const fs::path base =
-        fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::random_device seed;
-    return base / ("korvane-settings-fuzz-" + std::to_string(seed()));
-  }();
+  static const fs::path folder = kv::fuzz::ScratchPath("korvane-settings-fuzz-");
   return folder;
 }
 

@@ -11,34 +11,24 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "app/FileUtil.h"
 #include "platform/VersionRecord.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-void Check(bool condition) {
-  if (!condition) {
-    __builtin_trap();
-  }
-}
+using kv::fuzz::Check;
 
 // A file of this process's own, rewritten for every input; memory-backed when
 // the system has /dev/shm.
 const fs::path& File() {
-  static const fs::path file = [] {
-    std::error_code error;
-    const fs::path base =
-        fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::random_device seed;
-    return base / ("korvane-version-record-fuzz-" + std::to_string(seed()));
-  }();
+  static const fs::path file = kv::fuzz::ScratchPath("korvane-version-record-fuzz-");
   return file;
 }
 

@@ -14,16 +14,13 @@
 #include <string_view>
 
 #include "app/Text.h"
+#include "tests/fuzz/FuzzSupport.h"
 #include "update/UpdateModule.h"
 #include "update/VersionReply.h"
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) {
-    __builtin_trap();
-  }
-}
+using kv::fuzz::Check;
 
 bool IsBlank(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
