@@ -18,6 +18,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$(pwd)
+. tools/launcher-run.sh
 
 if [ "${1:-}" != --run ]; then
   tools/deps.sh build
@@ -55,15 +56,8 @@ fi
 # display it holds the version answer until the collapsed pop-up is pictured.
 hold=()
 [ "$auto" = 0 ] || hold=(--hold-version)
-python3 tools/demo-site/server.py --port 0 --port-file "$work/port" "${hold[@]}" \
-  2>"$work/site.log" >/dev/null &
-site_pid=$!
-for _ in $(seq 200); do
-  [ -s "$work/port" ] && break
-  kill -0 "$site_pid" 2>/dev/null || { cat "$work/site.log" >&2; exit 1; }
-  sleep 0.05
-done
-base="http://127.0.0.1:$(cat "$work/port")"
+start_demo_site "$work/port" "$work/site.log" "${hold[@]}"
+base=$site_base
 export KORVANE_LOGIN_URL="$base/login/lorvik/gy" KORVANE_UPDATE_URL="$base"
 echo "demo site: $base (log in as player1 / korvane123)"
 
@@ -79,20 +73,8 @@ shots="$source_dir/build/demo-screenshots/$(date +%Y%m%d-%H%M%S)"
 mkdir -p "$shots"
 ./build/korvane 1 >"$work/launcher.log" 2>&1 &
 launcher_pid=$!
+launcher_log="$work/launcher.log"
 
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-  local seconds=$1
-  shift
-  for _ in $(seq $((seconds * 10))); do
-    "$@" >/dev/null 2>&1 && return 0
-    kill -0 "$launcher_pid" 2>/dev/null || { echo "the launcher ended early" >&2; exit 1; }
-    sleep 0.1
-  done
-  echo "timed out waiting for: $*" >&2
-  cat "$work/launcher.log" >&2
-  exit 1
-}
 # The top-left corner on screen of a shown window of the given size, as "x y".
 # The tree lists windows not shown yet too: the pop-up's window exists, at the
 # screen's corner, before it is placed and shown.
@@ -111,11 +93,6 @@ site_saw() { grep -q "$1" "$work/site.log"; }
 
 # Screen pictures: the area "WxH+X+Y" of a fresh screenshot.
 grab() { import -window root -crop "$1" +repage "$2"; }
-# How many pixels of two pictures of the same size differ (by more than a little).
-differing() {
-  # compare prints the count, possibly as 1.2e+05.
-  compare -metric AE -fuzz 8% "$1" "$2" null: 2>&1 | awk '{ printf "%d", $1 }'
-}
 # The page's area of the pop-up against its background (bitmap 318): about 2,500
 # pixels differ while the page is collapsed, 95,000 once it shows.
 page_pixels=$((686 * 437))

@@ -12,6 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$(pwd)
+. tools/launcher-run.sh
 
 if [ "${1:-}" = --run ]; then
   # On the virtual display: $2 is the sandbox, $3 the demo site's address.
@@ -23,20 +24,9 @@ if [ "${1:-}" = --run ]; then
   mkdir -p "$HOME/Desktop" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_DIRS"
   /usr/bin/korvane 1 >"$sandbox/launcher.log" 2>&1 &
   launcher_pid=$!
+  launcher_log="$sandbox/launcher.log"
   trap 'kill "$launcher_pid" 2>/dev/null || true; wait 2>/dev/null || true' EXIT
 
-  wait_for() {
-    local seconds=$1
-    shift
-    for _ in $(seq $((seconds * 10))); do
-      "$@" >/dev/null 2>&1 && return 0
-      kill -0 "$launcher_pid" 2>/dev/null || { echo "the launcher ended early" >&2; break; }
-      sleep 0.1
-    done
-    echo "timed out waiting for: $*" >&2
-    cat "$sandbox/launcher.log" >&2
-    exit 1
-  }
   # The tree is read whole first: under pipefail, grep -q ending the pipe early
   # would fail the test through xwininfo's SIGPIPE whenever it found the window.
   has_window() {
@@ -48,13 +38,11 @@ if [ "${1:-}" = --run ]; then
   # The page has been drawn over the pop-up's background (bitmap 318): a tenth
   # of its pixels differ (a few thousand do while the page is collapsed).
   popup_page_drawn() {
-    local x y differing
+    local x y
     read -r x y <<<"$(xwininfo -root -tree | grep -E " 714x488\+-?[0-9]+\+-?[0-9]+ " |
       head -n1 | awk '{print $NF}' | sed -E 's/^\+(-?[0-9]+)\+(-?[0-9]+)$/\1 \2/')"
     import -window root -crop "686x437+$x+$((y + 47))" +repage "$sandbox/page.png"
-    differing=$(compare -metric AE -fuzz 8% "$sandbox/collapsed.png" "$sandbox/page.png" null: \
-      2>&1 | awk '{ printf "%d", $1 }')
-    [ "${differing:-0}" -gt $((686 * 437 / 10)) ]
+    [ "$(differing "$sandbox/collapsed.png" "$sandbox/page.png")" -gt $((686 * 437 / 10)) ]
   }
   convert "$source_dir/res/bitmap/318.bmp" -crop 686x437+0+47 +repage "$sandbox/collapsed.png"
 
@@ -125,16 +113,8 @@ grep -qx /usr/bin/korvane "$work/files"
 
 echo "-- run the installed launcher"
 mkdir -p "$work/sandbox"
-python3 tools/demo-site/server.py --port 0 --port-file "$work/port" \
-  2>"$work/sandbox/site.log" >/dev/null &
-site_pid=$!
-for _ in $(seq 200); do
-  [ -s "$work/port" ] && break
-  kill -0 "$site_pid" 2>/dev/null || { cat "$work/sandbox/site.log" >&2; exit 1; }
-  sleep 0.05
-done
-tools/with-display.sh "$source_dir/tools/package-test.sh" --run "$work/sandbox" \
-  "http://127.0.0.1:$(cat "$work/port")"
+start_demo_site "$work/port" "$work/sandbox/site.log"
+tools/with-display.sh "$source_dir/tools/package-test.sh" --run "$work/sandbox" "$site_base"
 mkdir -p "$build/package-test"
 cp "$work/sandbox/login.png" "$build/package-test/login.png"
 
