@@ -242,8 +242,8 @@ class LoginCase(unittest.TestCase):
         self.addCleanup(server.stop)
         return server
 
-    def launch(self, login_url, update_url):
-        self.launcher = Launcher(self.sandbox, login_url, update_url)
+    def launch(self, login_url, update_url, binary=None):
+        self.launcher = Launcher(self.sandbox, login_url, update_url, binary)
         self.addCleanup(self.launcher.stop)
         return self.launcher
 

@@ -31,13 +31,12 @@ def window_class(wid):
                           text=True).stdout.strip()
 
 
-class WindowClass(unittest.TestCase):
+class WindowClass(lt.LoginCase):
+    label = "window-class"
+
     def setUp(self):
-        kvtest.require_binaries(self)
-        self.sandbox = lt.LoginSandbox("window-class")
-        self.addCleanup(self.sandbox.cleanup)
-        self.site = lt.DemoSite()
-        self.addCleanup(self.site.stop)
+        super().setUp()
+        self.site = self.stopped_at_end(lt.DemoSite())
 
     def assert_classes(self, expected_ids, stage):
         managed = managed_windows()
@@ -51,9 +50,7 @@ class WindowClass(unittest.TestCase):
         # GTK would name the class after the file: it must not follow the file name.
         renamed = os.path.join(self.sandbox.root, "launcher-copy")
         shutil.copy2(kvtest.KORVANE_BIN, renamed)
-        launcher = lt.Launcher(self.sandbox, self.site.base + lt.LOGIN_PATH, self.site.base,
-                               binary=renamed)
-        self.addCleanup(launcher.stop)
+        self.launch(self.site.base + lt.LOGIN_PATH, self.site.base, binary=renamed)
         login = lt.wait_for_login_windows()["login"]
         # The pop-up has no name to find it by: the two managed windows are it and the login window.
         self.assertEqual(len(self.assert_classes([login.id], "login")), 2)
