@@ -4,9 +4,10 @@
 Writes every skin image (8-bit RGBA PNG), the login pop-up bitmap (24-bit BMP whose pure
 green pixels are the see-through parts), the default settings file, the uninstall icon, the
 application icon, the defaults archive and the resource manifest res/resources.txt, and the
-application icon's hicolor theme files (every raster size and the SVG) under packaging/. The results are committed, so
-building the launcher needs neither Python nor fonts; run this again only to change the
-artwork. The output is reproducible: fixed random seeds and fixed archive times.
+application icon's hicolor theme files (every raster size and the SVG) under packaging/. The
+results are committed, so building the launcher needs neither Python nor fonts; run this
+again only to change the artwork. The output is reproducible: fixed random seeds and fixed
+archive times.
 
 Needs Debian's python3-pil and fonts-noto-cjk (hence /usr/bin/python3, which sees the
 Debian packages). The drawing itself lives in tools/artwork/.

@@ -54,12 +54,12 @@ def app_icon_image(size):
     gold = gold_fill(dims, round(4 * unit), round(60 * unit))
     img = over(img, paint(frame.mask(), gold))
 
+    polygons = [[(x * unit, y * unit) for x, y in polygon] for polygon in LETTER]
     letter = Pen(dims)
-    for polygon in LETTER:
-        letter.polygon([(x * unit, y * unit) for x, y in polygon])
+    for pts in polygons:
+        letter.polygon(pts)
     edge = Pen(dims)
-    for polygon in LETTER:
-        pts = [(x * unit, y * unit) for x, y in polygon]
+    for pts in polygons:
         edge.line(pts + [pts[0]], 2 * LETTER_OUTLINE * unit)
         edge.polygon(pts)
     img = over(img, paint(edge.mask(), INK))
