@@ -155,8 +155,7 @@ class UpdateTest(unittest.TestCase):
         ]
         for name, reply, tail in cases:
             with self.subTest(name):
-                if os.path.exists(self.sandbox.run_log):
-                    os.remove(self.sandbox.run_log)
+                self.sandbox.clear_run_log()
                 self.server.set_routes(self.routes(reply))
                 self.assertEqual(self.run_installed(), NO_HAND_OVER)
                 self.assertTrue(updatetest.same_bytes(self.installed, DRIVER),

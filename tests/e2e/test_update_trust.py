@@ -148,8 +148,7 @@ class UpdateTrustTest(unittest.TestCase):
         ]
         for name, served, signature_reply, tail in cases:
             with self.subTest(name):
-                if os.path.exists(self.sandbox.run_log):
-                    os.remove(self.sandbox.run_log)
+                self.sandbox.clear_run_log()
                 download = self.serve(served, signature_reply)
                 self.assertEqual(self.run_driver(installed), NO_HAND_OVER)
                 self.expect_refused(installed, SIGNED_DRIVER, download,
@@ -160,7 +159,7 @@ class UpdateTrustTest(unittest.TestCase):
         # A whole number of pages, so that a cache folder on a file system of
         # exactly that size has no room for one byte more.
         announced = (os.path.getsize(NEXT) - 4096) // 4096 * 4096
-        download = self.serve(NEXT, None)
+        download = self.server.base + "/download/korvane"
         self.server.set_routes({VERSION_QUERY + "1.0.0.0": {"body": download},
                                 "/download/korvane": {"file": NEXT, "content_length": announced}})
         cache = os.path.dirname(self.sandbox.temp_exe)
@@ -211,8 +210,7 @@ class UpdateTrustTest(unittest.TestCase):
         ]
         for name, reply, tail in cases:
             with self.subTest(name):
-                if os.path.exists(self.sandbox.run_log):
-                    os.remove(self.sandbox.run_log)
+                self.sandbox.clear_run_log()
                 download = secure.base + "/download/korvane"
                 self.server.set_routes({VERSION_QUERY + "1.0.0.0": {"body": download},
                                         "/download/korvane": {"file": NEXT}})

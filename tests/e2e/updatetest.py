@@ -57,6 +57,11 @@ class Sandbox:
         shutil.copy2(executable, installed)
         return installed
 
+    def clear_run_log(self):
+        """Deletes the run log, if any, so that a new case starts it afresh."""
+        if os.path.exists(self.run_log):
+            os.remove(self.run_log)
+
     def remove(self):
         shutil.rmtree(self.root, ignore_errors=True)
 
