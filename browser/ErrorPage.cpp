@@ -137,12 +137,13 @@ std::string HostOfUrl(std::string_view url) {
 std::string BuildErrorPage(const ErrorPageContent& content) {
   const std::string face =
       "url(data:image/png;base64," + Base64(res::Find(res::Type::kPNG, kPanelPng)) + ")";
+  const std::string title = EscapeHtml(res::LoadString(res::IDS_PAGE_ERROR_TITLE));
   std::string html = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>";
-  html += EscapeHtml(res::LoadString(res::IDS_PAGE_ERROR_TITLE));
+  html += title;
   html += "</title><style>:root { --face: " + face + "; }";
   html += kStyle;
   html += "</style></head><body><div id=\"panel\"><div id=\"title\">";
-  html += EscapeHtml(res::LoadString(res::IDS_PAGE_ERROR_TITLE));
+  html += title;
   html += "</div><p id=\"reason\">" + EscapeHtml(ReasonText(content)) + "</p>";
   const std::string host = HostOfUrl(content.url);
   html += "<p id=\"host\">" +

@@ -17,7 +17,7 @@ bool CMyHtmlView::Create(const std::string& windowName, const platform::Rect& re
   if (!m_pBrowserApp) {
     return false;
   }
-  m_recovery.SetView(m_pBrowserApp.get());
+  Recovery().SetView(m_pBrowserApp.get());
   m_pBrowserApp->Place(rect);
   return true;
 }
@@ -35,7 +35,7 @@ void CMyHtmlView::MoveWindow(int x, int y, int width, int height, bool) {
 }
 
 void CMyHtmlView::Refresh() {
-  if (m_pBrowserApp && !m_recovery.RetryNow()) {
+  if (m_pBrowserApp && !Recovery().RetryNow()) {
     m_pBrowserApp->Reload();
   }
 }
@@ -48,7 +48,7 @@ void CMyHtmlView::OnBeforeNavigate(const std::string&, bool& cancel) {
 // clicks are traced once it has completed.
 void CMyHtmlView::OnNavigateComplete(const std::string& url) {
   ++m_nDocument;
-  m_recovery.OnPageCommitted(url);
+  RecoveringViewEvents::OnNavigateComplete(url);
 }
 
 void CMyHtmlView::OnDocumentComplete(const std::string&, bool) {
@@ -79,26 +79,6 @@ void CMyHtmlView::OnDocumentClick(const std::string& href, bool insideLink, bool
     return;
   }
   m_pEventHandler->OnClick(href, insideLink);
-}
-
-void CMyHtmlView::OnLoadFailed(const platform::LoadFailure& failure) {
-  m_recovery.OnLoadFailed(failure);
-}
-
-void CMyHtmlView::OnWebProcessEnded(platform::WebProcessEnd reason) {
-  m_recovery.OnWebProcessEnded(reason);
-}
-
-void CMyHtmlView::OnNetworkAvailable() {
-  m_recovery.OnNetworkAvailable();
-}
-
-void CMyHtmlView::OnErrorPageRetry() {
-  m_recovery.RetryNow();
-}
-
-void CMyHtmlView::OnRecoveryTimer() {
-  m_recovery.OnTimer();
 }
 
 }  // namespace kv::browser

@@ -17,7 +17,7 @@
 
 namespace kv::browser {
 
-class CMyHtmlView : public platform::WebViewEvents {
+class CMyHtmlView : public RecoveringViewEvents {
  public:
   static constexpr int kControlId = 10000;
 
@@ -46,27 +46,19 @@ class CMyHtmlView : public platform::WebViewEvents {
   // The browser object: navigation, reload, placement.
   std::unique_ptr<platform::WebView> m_pBrowserApp;
 
-  // --- platform::WebViewEvents
+  // --- platform::WebViewEvents (those of a page in trouble: RecoveringViewEvents)
   void OnBeforeNavigate(const std::string& url, bool& cancel) override;
   void OnNavigateComplete(const std::string& url) override;
   void OnDocumentComplete(const std::string& url, bool mainFrame) override;
   bool OnMouseDown(platform::MouseButton button, bool doubleClick) override;
   bool OnContextMenu() override;
   void OnDocumentClick(const std::string& href, bool insideLink, bool mainFrame) override;
-  void OnLoadFailed(const platform::LoadFailure& failure) override;
-  void OnWebProcessEnded(platform::WebProcessEnd reason) override;
-  void OnNetworkAvailable() override;
-  void OnErrorPageRetry() override;
-  void OnRecoveryTimer() override;
-
-  const PageRecovery& Recovery() const { return m_recovery; }
 
  private:
   void ConnectSink();
 
   platform::Gui& m_gui;
   std::unique_ptr<SDocEvtHandler> m_pEventHandler;
-  PageRecovery m_recovery;
   std::uint32_t m_dwCookie = 0;
   // The top-level document shown now (counted per commit) and the one the sink
   // is connected to.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "browser/ErrorPage.h"
 #include "platform/WebView.h"
@@ -70,6 +71,33 @@ class PageRecovery {
   std::string url_;  // the page being brought back
   int failures_ = 0;
   std::deque<TimePoint> reloads_;
+};
+
+// The events of a web view whose page is brought back by itself: the view's
+// reports of a page in trouble go to Recovery(), which the owner hands the
+// view. An owner that hears a commit as well calls OnNavigateComplete here.
+class RecoveringViewEvents : public platform::WebViewEvents {
+ public:
+  PageRecovery& Recovery() { return recovery_; }
+  const PageRecovery& Recovery() const { return recovery_; }
+
+  void OnNavigateComplete(const std::string& url) override { recovery_.OnPageCommitted(url); }
+  void OnLoadFailed(const platform::LoadFailure& failure) override {
+    recovery_.OnLoadFailed(failure);
+  }
+  void OnWebProcessEnded(platform::WebProcessEnd reason) override {
+    recovery_.OnWebProcessEnded(reason);
+  }
+  void OnNetworkAvailable() override { recovery_.OnNetworkAvailable(); }
+  void OnErrorPageRetry() override { recovery_.RetryNow(); }
+  void OnRecoveryTimer() override { recovery_.OnTimer(); }
+
+ protected:
+  explicit RecoveringViewEvents(PageRecovery::LogSink log = {}, PageRecovery::Clock clock = {})
+      : recovery_(std::move(log), std::move(clock)) {}
+
+ private:
+  PageRecovery recovery_;
 };
 
 }  // namespace kv::browser

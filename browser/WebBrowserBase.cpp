@@ -6,7 +6,7 @@ CWebBrowserBase::CWebBrowserBase(platform::Gui& gui) : gui_(gui) {}
 
 // The view goes first: once it is gone no event can reach this object.
 CWebBrowserBase::~CWebBrowserBase() {
-  recovery_.SetView(nullptr);
+  sink_.Recovery().SetView(nullptr);
   m_pWebBrowser.reset();
 }
 
@@ -29,7 +29,7 @@ bool CWebBrowserBase::InPlaceActivate() {
   if (!m_pWebBrowser) {
     return false;
   }
-  recovery_.SetView(m_pWebBrowser.get());
+  sink_.Recovery().SetView(m_pWebBrowser.get());
   m_pWebBrowser->Place(m_rcObject);
   return true;
 }
@@ -70,30 +70,6 @@ void CWebBrowserBase::EventSink::OnBeforeNavigate(const std::string& url, bool& 
 // Frames and the top-level page alike: the host does not tell them apart.
 void CWebBrowserBase::EventSink::OnDocumentComplete(const std::string& url, bool /*mainFrame*/) {
   host_.OnDocumentComplete(url);
-}
-
-void CWebBrowserBase::EventSink::OnNavigateComplete(const std::string& url) {
-  host_.recovery_.OnPageCommitted(url);
-}
-
-void CWebBrowserBase::EventSink::OnLoadFailed(const platform::LoadFailure& failure) {
-  host_.recovery_.OnLoadFailed(failure);
-}
-
-void CWebBrowserBase::EventSink::OnWebProcessEnded(platform::WebProcessEnd reason) {
-  host_.recovery_.OnWebProcessEnded(reason);
-}
-
-void CWebBrowserBase::EventSink::OnNetworkAvailable() {
-  host_.recovery_.OnNetworkAvailable();
-}
-
-void CWebBrowserBase::EventSink::OnErrorPageRetry() {
-  host_.recovery_.RetryNow();
-}
-
-void CWebBrowserBase::EventSink::OnRecoveryTimer() {
-  host_.recovery_.OnTimer();
 }
 
 }  // namespace kv::browser

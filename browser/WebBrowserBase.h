@@ -51,7 +51,7 @@ class CWebBrowserBase {
   // non-zero value to *cancel stops it.
   virtual void OnBeforeNavigate2(std::string /*url*/, short* /*cancel*/) {}
 
-  const PageRecovery& Recovery() const { return recovery_; }
+  const PageRecovery& Recovery() const { return sink_.Recovery(); }
 
   // Where the owner wants the view once it is shown; set by the owner.
   platform::Rect m_rcPlacement;
@@ -67,25 +67,18 @@ class CWebBrowserBase {
   // Passes the two events the host cares about on and the ones of a page in
   // trouble to the recovery; every other event of the view gets the view's
   // default handling.
-  class EventSink final : public platform::WebViewEvents {
+  class EventSink final : public RecoveringViewEvents {
    public:
     explicit EventSink(CWebBrowserBase& host) : host_(host) {}
     void OnBeforeNavigate(const std::string& url, bool& cancel) override;
-    void OnNavigateComplete(const std::string& url) override;
     void OnDocumentComplete(const std::string& url, bool mainFrame) override;
-    void OnLoadFailed(const platform::LoadFailure& failure) override;
-    void OnWebProcessEnded(platform::WebProcessEnd reason) override;
-    void OnNetworkAvailable() override;
-    void OnErrorPageRetry() override;
-    void OnRecoveryTimer() override;
 
    private:
     CWebBrowserBase& host_;
   };
 
   platform::Gui& gui_;
-  EventSink sink_{*this};
-  PageRecovery recovery_;
+  EventSink sink_{*this};  // holds the recovery
   std::unique_ptr<platform::WebView> m_pWebBrowser;
 };
 

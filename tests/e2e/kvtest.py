@@ -252,15 +252,7 @@ class Subreaper:
 
     def children(self):
         """Every current child process (alive or zombie) not marked with ignore()."""
-        me = os.getpid()
-        found = []
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit() or int(entry) in self.known:
-                continue
-            info = _process_info(int(entry))
-            if info is not None and info[1] == me:
-                found.append(int(entry))
-        return found
+        return [pid for pid, _ in child_processes(os.getpid()) if pid not in self.known]
 
     def describe(self, pid):
         info = _process_info(pid)
@@ -311,6 +303,17 @@ class Subreaper:
             except ProcessLookupError:
                 pass
             self.reap(pid, timeout=5)
+
+
+def child_processes(parent):
+    """(pid, comm) of every process (alive or zombie) whose parent is `parent`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            info = _process_info(int(entry))
+            if info is not None and info[1] == parent:
+                found.append((int(entry), info[0]))
+    return found
 
 
 def _process_info(pid):

@@ -110,20 +110,8 @@ def teal_share(screen, left, top, width, height):
 
 
 def web_processes_of(pid):
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry) as f:
-                stat = f.read()
-        except OSError:
-            continue
-        name = stat[stat.index("(") + 1:stat.rindex(")")]
-        parent = int(stat[stat.rindex(")") + 2:].split()[1])
-        if parent == pid and name.startswith("WebKitWebProces"):
-            found.append(int(entry))
-    return found
+    return [child for child, name in kvtest.child_processes(pid)
+            if name.startswith("WebKitWebProces")]
 
 
 class LoginPopupRecovery(unittest.TestCase):
@@ -192,10 +180,7 @@ class MainWindowRecovery(unittest.TestCase):
         self.home.remove()
 
     def page_area(self):
-        geometry = mw.run("xdotool", "getwindowgeometry", str(self.driver.window))
-        import re
-        x, y = map(int, re.search(r"Position: (-?\d+),(-?\d+)", geometry).groups())
-        w, h = map(int, re.search(r"Geometry: (\d+)x(\d+)", geometry).groups())
+        x, y, w, h = mw.geometry(self.driver.window)
         return x, y + mw.STRIP_HEIGHT, w, h - mw.STRIP_HEIGHT
 
     def wait_own_page(self, name, timeout):

@@ -122,4 +122,42 @@ TEST(DocEvtHandler, WritesOnlyLinkClicks) {
   EXPECT_EQ(lines, (std::vector<std::string>{"单击事件:a.html\r\n", "单击事件:\r\n"}));
 }
 
+// The view of a page that cannot be loaded or whose web process ends.
+class HtmlViewRecoveryTest : public HtmlViewTest {
+ protected:
+  static constexpr char kGameUrl[] = "http://127.0.0.1:8610/play_gamecode?x=1";
+
+  HtmlViewRecoveryTest() {
+    view_->MoveWindow(0, 30, 1000, 670);
+    view_->Navigate(kGameUrl);
+  }
+};
+
+TEST_F(HtmlViewRecoveryTest, RefreshOnTheErrorPageTriesThePageInsteadOfReloadingIt) {
+  view_->Refresh();
+  EXPECT_EQ(page_->Reloads(), 1);
+  page_->PageFails({.url = kGameUrl,
+                    .kind = kv::platform::LoadFailureKind::kHttpStatus,
+                    .httpStatus = 502,
+                    .detail = "engine says no"});
+  ASSERT_TRUE(page_->ShowsErrorPage());
+  EXPECT_NE(page_->ErrorPages().back().html.find("HTTP 502"), std::string::npos);
+  view_->Refresh();
+  EXPECT_EQ(page_->Reloads(), 1);
+  EXPECT_EQ(page_->Navigations(), (std::vector<std::string>{kGameUrl, kGameUrl}));
+  EXPECT_EQ(page_->Placement(), (kv::platform::Rect{0, 30, 1000, 670}));
+
+  page_->PageLoads(kGameUrl);
+  page_->PageClick("/news", true);
+  EXPECT_EQ(traces_, (std::vector<std::string>{"单击事件:/news\r\n"}));
+  view_->Refresh();
+  EXPECT_EQ(page_->Reloads(), 2);
+}
+
+TEST_F(HtmlViewRecoveryTest, AKilledProcessReloadsThePage) {
+  page_->PageLoads(kGameUrl);
+  page_->WebProcessEnds(kv::platform::WebProcessEnd::kCrashed);
+  EXPECT_EQ(page_->Reloads(), 1);
+}
+
 }  // namespace

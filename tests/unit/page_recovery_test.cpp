@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -8,14 +7,11 @@
 #include <vector>
 
 #include "browser/ErrorPage.h"
-#include "browser/MyHtmlView.h"
 #include "browser/PageRecovery.h"
-#include "login/WebFormLogin.h"
 #include "tests/fake/FakeGui.h"
 
 namespace {
 
-using kv::browser::CMyHtmlView;
 using kv::browser::PageRecovery;
 using kv::fake::FakeGui;
 using kv::fake::FakeWebView;
@@ -102,33 +98,25 @@ TEST(ErrorPageHtml, CountsDownToItsNextAttemptAndEscapesTheAddress) {
 }
 
 // PageRecovery on a recording view, with its own clock and log.
-class PageRecoveryTest : public ::testing::Test, public kv::platform::WebViewEvents {
+class PageRecoveryTest : public ::testing::Test, public kv::browser::RecoveringViewEvents {
  protected:
   PageRecoveryTest()
-      : recovery_([this](std::string_view line) { log_.emplace_back(line); },
-                  [this] { return now_; }) {
+      : RecoveringViewEvents([this](std::string_view line) { log_.emplace_back(line); },
+                             [this] { return now_; }) {
     kv::platform::WindowOptions options;
     options.rect = {0, 0, 1000, 700};
     window_ = gui_.MakeWindow(options, windowEvents_);
     webView_ = gui_.MakeWebView(*window_, *this, {});
     view_ = gui_.WebViews().back();
-    recovery_.SetView(webView_.get());
+    Recovery().SetView(webView_.get());
     webView_->Navigate(kGameUrl);
   }
-
-  void OnNavigateComplete(const std::string& url) override { recovery_.OnPageCommitted(url); }
-  void OnLoadFailed(const LoadFailure& failure) override { recovery_.OnLoadFailed(failure); }
-  void OnWebProcessEnded(WebProcessEnd reason) override { recovery_.OnWebProcessEnded(reason); }
-  void OnNetworkAvailable() override { recovery_.OnNetworkAvailable(); }
-  void OnErrorPageRetry() override { recovery_.RetryNow(); }
-  void OnRecoveryTimer() override { recovery_.OnTimer(); }
 
   FakeGui gui_;
   kv::platform::WindowEvents windowEvents_;
   std::unique_ptr<kv::platform::Window> window_;
   std::vector<std::string> log_;
   PageRecovery::TimePoint now_{};
-  PageRecovery recovery_;
   std::unique_ptr<kv::platform::WebView> webView_;
   FakeWebView* view_ = nullptr;
 };
@@ -152,8 +140,8 @@ TEST_F(PageRecoveryTest, ASiteThatStaysAwayIsTriedWithGrowingPausesUntilItComesB
   EXPECT_EQ(log_.size(), 1u) << "one line for the whole series";
 
   view_->PageLoads(kGameUrl);
-  EXPECT_FALSE(recovery_.ShowsErrorPage());
-  EXPECT_EQ(recovery_.Failures(), 0);
+  EXPECT_FALSE(Recovery().ShowsErrorPage());
+  EXPECT_EQ(Recovery().Failures(), 0);
   EXPECT_FALSE(view_->RecoveryTimer().has_value());
   ASSERT_EQ(log_.size(), 2u);
   EXPECT_TRUE(Contains(log_[1], "after 7 failed attempts"));
@@ -165,7 +153,7 @@ TEST_F(PageRecoveryTest, ASiteThatStaysAwayIsTriedWithGrowingPausesUntilItComesB
 
 TEST_F(PageRecoveryTest, NetworkBackAndRetryTryAtOnceOnlyWhileThePageIsAway) {
   view_->NetworkComesBack();
-  EXPECT_FALSE(recovery_.RetryNow());
+  EXPECT_FALSE(Recovery().RetryNow());
   EXPECT_EQ(view_->Navigations().size(), 1u);
 
   view_->PageFails(Failure(kGameUrl, LoadFailureKind::kNameNotResolved));
@@ -210,7 +198,7 @@ TEST_F(PageRecoveryTest, ThreeReloadsAMinuteThenTheErrorPageWaitsForRetry) {
   EXPECT_TRUE(view_->ClickErrorPageRetry());
   EXPECT_EQ(view_->Navigations().back(), kGameUrl);
   view_->PageLoads(kGameUrl);
-  EXPECT_FALSE(recovery_.ShowsErrorPage());
+  EXPECT_FALSE(Recovery().ShowsErrorPage());
 
   // A minute after the first reload the oldest one no longer counts.
   now_ += 31s;
@@ -225,105 +213,6 @@ TEST_F(PageRecoveryTest, AProcessEndOnTheErrorPageTriesThePageAgain) {
   EXPECT_EQ(view_->Reloads(), 0) << "reloading would show the error page again";
   EXPECT_EQ(view_->Navigations().back(), kGameUrl);
   EXPECT_EQ(view_->Navigations().size(), 2u);
-}
-
-// The hosts: the main window's view and the login page host.
-class HtmlViewRecoveryTest : public ::testing::Test {
- protected:
-  HtmlViewRecoveryTest() {
-    kv::platform::WindowOptions options;
-    options.rect = {0, 0, 1000, 700};
-    parent_ = gui_.MakeWindow(options, parentEvents_);
-    view_ = std::make_unique<CMyHtmlView>(
-        gui_, [this](std::string_view line) { traces_.emplace_back(line); });
-    view_->Create("MyWebBrowser", {0, 30, 1000, 670}, *parent_, CMyHtmlView::kControlId);
-    page_ = gui_.WebViews().back();
-    view_->Navigate(kGameUrl);
-  }
-
-  FakeGui gui_;
-  kv::platform::WindowEvents parentEvents_;
-  std::unique_ptr<kv::platform::Window> parent_;
-  std::vector<std::string> traces_;
-  std::unique_ptr<CMyHtmlView> view_;
-  FakeWebView* page_ = nullptr;
-};
-
-TEST_F(HtmlViewRecoveryTest, RefreshOnTheErrorPageTriesThePageInsteadOfReloadingIt) {
-  view_->Refresh();
-  EXPECT_EQ(page_->Reloads(), 1);
-  page_->PageFails(Failure(kGameUrl, LoadFailureKind::kHttpStatus, 502));
-  ASSERT_TRUE(page_->ShowsErrorPage());
-  EXPECT_TRUE(Contains(page_->ErrorPages().back().html, "HTTP 502"));
-  view_->Refresh();
-  EXPECT_EQ(page_->Reloads(), 1);
-  EXPECT_EQ(page_->Navigations(), (std::vector<std::string>{kGameUrl, kGameUrl}));
-  EXPECT_EQ(page_->Placement(), (kv::platform::Rect{0, 30, 1000, 670}));
-
-  page_->PageLoads(kGameUrl);
-  page_->PageClick("/news", true);
-  EXPECT_EQ(traces_, (std::vector<std::string>{"单击事件:/news\r\n"}));
-  view_->Refresh();
-  EXPECT_EQ(page_->Reloads(), 2);
-}
-
-TEST_F(HtmlViewRecoveryTest, AKilledProcessReloadsThePage) {
-  page_->PageLoads(kGameUrl);
-  page_->WebProcessEnds(WebProcessEnd::kCrashed);
-  EXPECT_EQ(page_->Reloads(), 1);
-}
-
-TEST(LoginHostRecovery, AFailedLoginPageRunsTheCheckOnceAndShowsTheErrorPageInThePagesPlace) {
-  using kv::login::g_strLastNavigateUrl;
-  FakeGui gui;
-  class Owner final : public kv::login::CommandWindow {
-   public:
-    explicit Owner(FakeGui& gui) {
-      kv::platform::WindowOptions options;
-      options.kind = kv::platform::WindowKind::kPopup;
-      options.rect = {0, 0, 714, 488};
-      window_ = gui.MakeWindow(options, events_);
-    }
-    kv::platform::Window* NativeWindow() override { return window_.get(); }
-    void OnCommand(int id) override { commands.push_back(id); }
-    void OnUpdateCheckEnded() override { ++checkEnds; }
-    std::vector<int> commands;
-    int checkEnds = 0;
-
-   private:
-    kv::platform::WindowEvents events_;
-    std::unique_ptr<kv::platform::Window> window_;
-  } owner(gui);
-  std::atomic<int> checks = 0;  // counted on the check's worker thread
-  const std::string loginUrl = "http://127.0.0.1:8610/login/lorvik/gy";
-  kv::login::WebFormLogin host(gui, &owner, [&](const kv::update::UpdateObserver&) { ++checks; });
-  host.InPlaceActivate();
-  host.m_rcPlacement = {0, 47, 686, 437};
-  host.Navigate(loginUrl);
-  host.SetLocation({});
-  FakeWebView* page = gui.WebViews().back();
-
-  page->PageFails(Failure(loginUrl, LoadFailureKind::kRefused));
-  ASSERT_TRUE(gui.RunTasksUntil([&] { return owner.checkEnds == 1; }));
-  EXPECT_EQ(checks, 1);
-  EXPECT_TRUE(page->ShowsErrorPage());
-  EXPECT_EQ(page->Placement(), (kv::platform::Rect{0, 47, 686, 437}));
-  EXPECT_TRUE(owner.commands.empty()) << "showing the error page is no navigation";
-
-  ASSERT_TRUE(page->FireRecoveryTimer());
-  EXPECT_EQ(page->Navigations(), (std::vector<std::string>{loginUrl, loginUrl}));
-  page->PageFails(Failure(loginUrl, LoadFailureKind::kRefused));
-  page->PageNavigates(loginUrl);
-  page->PageLoads(loginUrl);
-  gui.RunPendingTasks();
-  EXPECT_EQ(checks, 1);
-  EXPECT_EQ(owner.checkEnds, 1);
-  EXPECT_FALSE(host.Recovery().ShowsErrorPage());
-  EXPECT_EQ(owner.commands.size(), 1u);
-
-  // The game page is still stopped and handed over.
-  EXPECT_TRUE(page->PageNavigates(kGameUrl));
-  EXPECT_EQ(g_strLastNavigateUrl, kGameUrl);
 }
 
 }  // namespace

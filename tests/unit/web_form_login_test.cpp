@@ -235,6 +235,38 @@ TEST_F(WebFormLoginTest, AnAttemptThatThrowsStillEndsTheCheck) {
   EXPECT_EQ(view_->Placement(), kPageArea);
 }
 
+TEST_F(WebFormLoginTest, AFailedLoginPageRunsTheCheckOnceAndShowsTheErrorPageInThePagesPlace) {
+  const std::string loginUrl = "http://127.0.0.1:1/login/lorvik/gy";  // as MakeHost navigates
+  const std::string gameUrl = "http://127.0.0.1:8610/play_gamecode?x=1";
+  const kv::platform::LoadFailure refused{
+      .url = loginUrl, .kind = kv::platform::LoadFailureKind::kRefused, .detail = "engine says no"};
+  gate_.Release();  // the check returns as soon as it runs
+  auto host = MakeHost(&owner_);
+  ASSERT_NE(view_, nullptr);
+
+  view_->PageFails(refused);
+  ASSERT_TRUE(gui_.RunTasksUntil([&] { return owner_.checkEnds == 1; }));
+  EXPECT_EQ(gate_.Runs(), 1);
+  EXPECT_TRUE(view_->ShowsErrorPage());
+  EXPECT_EQ(view_->Placement(), (Rect{0, 47, 686, 437}));
+  EXPECT_TRUE(owner_.commands.empty()) << "showing the error page is no navigation";
+
+  ASSERT_TRUE(view_->FireRecoveryTimer());
+  EXPECT_EQ(view_->Navigations(), (std::vector<std::string>{loginUrl, loginUrl}));
+  view_->PageFails(refused);
+  view_->PageNavigates(loginUrl);
+  view_->PageLoads(loginUrl);
+  gui_.RunPendingTasks();
+  EXPECT_EQ(gate_.Runs(), 1);
+  EXPECT_EQ(owner_.checkEnds, 1);
+  EXPECT_FALSE(host->Recovery().ShowsErrorPage());
+  EXPECT_EQ(owner_.commands.size(), 1u);
+
+  // The game page is still stopped and handed over.
+  EXPECT_TRUE(view_->PageNavigates(gameUrl));
+  EXPECT_EQ(g_strLastNavigateUrl, gameUrl);
+}
+
 TEST_F(WebFormLoginTest, ThePageIsShownWithoutScrollBars) {
   auto host = MakeHost(&owner_);
   ASSERT_NE(view_, nullptr);

@@ -118,7 +118,7 @@ std::optional<LoadFailureKind> ClassifyLoadError(const GError* error, int refuse
 
 GtkWebViewImpl::GtkWebViewImpl(GtkGui& gui, GtkWindowImpl& host, WebViewEvents& events,
                                const WebViewOptions& options)
-    : events_(events) {
+    : gui_(gui), events_(events) {
   contentManager_.reset(webkit_user_content_manager_new());
   g_signal_connect(contentManager_.get(), "script-message-received::korvane",
                    G_CALLBACK(OnScriptMessage), this);
@@ -233,21 +233,11 @@ gboolean GtkWebViewImpl::OnRecoveryTimerElapsed(gpointer data) {
 }
 
 void GtkWebViewImpl::Later(std::function<void()> task) {
-  struct Pending {
-    std::weak_ptr<bool> alive;
-    std::function<void()> task;
-  };
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer raw) -> gboolean {
-        auto* pending = static_cast<Pending*>(raw);
-        if (auto alive = pending->alive.lock(); alive && *alive) {
-          pending->task();
-        }
-        return G_SOURCE_REMOVE;
-      },
-      new Pending{alive_, std::move(task)},
-      [](gpointer raw) { delete static_cast<Pending*>(raw); });
+  gui_.RunOnUiThread([alive = std::weak_ptr<bool>(alive_), task = std::move(task)] {
+    if (auto still = alive.lock(); still && *still) {
+      task();
+    }
+  });
 }
 
 // A top-level document of 500 or more is not shown: the owner's error page

@@ -58,6 +58,7 @@ class GtkWebViewImpl final : public WebView {
   // owner load again without doing so inside the engine's own signal.
   void Later(std::function<void()> task);
 
+  GtkGui& gui_;
   WebViewEvents& events_;
   GObjectPtr<WebKitUserContentManager> contentManager_;
   OwnedWidgetPtr view_;  // declared after the content manager: goes first
