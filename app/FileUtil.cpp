@@ -68,4 +68,9 @@ bool IsFolderEmpty(const std::string& path) {
   return error || it == std::filesystem::directory_iterator();
 }
 
+bool EntryExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
 }  // namespace kv::app

@@ -16,4 +16,8 @@ std::string GetFileVersionText(const std::string& path);
 // True when the folder holds no entry, and also when it cannot be listed.
 bool IsFolderEmpty(const std::string& path);
 
+// True when anything is at `path`, a symbolic link included, even one that
+// leads nowhere.
+bool EntryExists(const std::string& path);
+
 }  // namespace kv::app

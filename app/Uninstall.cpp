@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/FileUtil.h"
 #include "app/Modes.h"
 #include "platform/Os.h"
 #include "res/Resources.h"
@@ -21,11 +22,6 @@ bool HoldsNothing(const std::string& folder) {
   std::error_code error;
   std::filesystem::directory_iterator it(folder, error);
   return !error && it == std::filesystem::directory_iterator();
-}
-
-bool Exists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
 bool IsFileOrLink(const std::string& path) {
@@ -111,7 +107,7 @@ void RemoveInstallation(const install::InstallLayout& layout, const install::Sho
     // the temporary copy this stage runs from (a running file can go here).
     // A link at one of these names goes as a link; nothing else is touched.
     for (const char* folder : {"/webdata", "/webcache"}) {
-      if (Exists(layout.programFolder + folder)) {
+      if (EntryExists(layout.programFolder + folder)) {
         actions.RemovePath(layout.programFolder + folder);
       }
     }

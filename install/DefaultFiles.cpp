@@ -2,8 +2,10 @@
 #include <system_error>
 
 #include "app/Decimal.h"
+#include "app/FileUtil.h"
 #include "app/Settings.h"
 #include "install/Setup.h"
+#include "install/zip/RealFolders.h"
 #include "install/zip/Unzip.h"
 #include "res/Resources.h"
 
@@ -13,11 +15,6 @@ namespace {
 
 constexpr std::int32_t kUnpackedMarker = 1001;
 constexpr const char* kSettingsMember = "systemset.ini";
-
-bool EntryExists(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
-}
 
 void ExtractArchive(std::span<const std::uint8_t> archiveBytes, const std::string& resFolder) {
   zip::HZIP archive = zip::UnzipOpenMemory(archiveBytes.data(), archiveBytes.size());
@@ -34,7 +31,7 @@ void ExtractArchive(std::span<const std::uint8_t> archiveBytes, const std::strin
         continue;
       }
       // The user's settings are never overwritten by the defaults.
-      if (entry.name == kSettingsMember && EntryExists(resFolder + "/" + entry.name)) {
+      if (entry.name == kSettingsMember && app::EntryExists(resFolder + "/" + entry.name)) {
         continue;
       }
       // The reader writes each file under a temporary name and moves it into
@@ -64,15 +61,13 @@ void UnpackDefaultFiles(const std::string& programFolder,
   std::filesystem::create_directories(programFolder, error);
   // The res folder is made here as a real folder; one that is a symbolic link
   // (or not a folder at all) leads elsewhere, and nothing is written there.
-  std::filesystem::create_directory(resFolder, error);
-  const std::filesystem::file_status res = std::filesystem::symlink_status(resFolder, error);
-  if (std::filesystem::is_symlink(res) || !std::filesystem::is_directory(res)) {
+  if (!zip::MakeRealFolders(programFolder, "res")) {
     return;
   }
   ExtractArchive(defaultsArchive, resFolder);
 
-  const std::filesystem::path leftover = programFolder + "/data.zip";
-  if (EntryExists(leftover) && !std::filesystem::is_directory(leftover, error)) {
+  const std::string leftover = programFolder + "/data.zip";
+  if (app::EntryExists(leftover) && !std::filesystem::is_directory(leftover, error)) {
     std::filesystem::remove(leftover, error);
   }
   app::WriteProfileString(settings, "Setting", "start", std::to_string(kUnpackedMarker));

@@ -14,11 +14,6 @@ namespace kv::install {
 
 namespace {
 
-bool EntryExists(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
-}
-
 bool IsFolder(const std::string& path) {
   std::error_code error;
   return !path.empty() && std::filesystem::is_directory(path, error);
@@ -40,7 +35,7 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 void MakeDesktopShortcut(const InstallLayout& layout, const ShortcutNames& names,
                          const std::string& installed) {
   if (!IsFolder(layout.desktopFolder) ||
-      EntryExists(layout.desktopFolder + "/" + names.desktopLinkFile)) {
+      app::EntryExists(layout.desktopFolder + "/" + names.desktopLinkFile)) {
     return;
   }
   CreateShellLink(installed, "1", layout.desktopFolder, names.desktopLinkFile, false);

@@ -71,11 +71,7 @@ std::string InstalledCopyAt(const std::string& path, const std::string& programF
   if (parentError || folderError || parent != folder) {
     return {};
   }
-  std::string folderText = programFolder;
-  while (folderText.size() > 1 && folderText.ends_with('/')) {
-    folderText.pop_back();
-  }
-  return folderText + "/" + normal.filename().string();
+  return WithoutFinalSlash(programFolder) + "/" + normal.filename().string();
 }
 
 std::string InstalledExecutable(const InstallLayout& layout) {

@@ -7,6 +7,7 @@
 #include "install/zip/EntryDetails.h"
 #include "install/zip/MemberStream.h"
 #include "install/zip/OutputFile.h"
+#include "install/zip/RealFolders.h"
 #include "install/zip/SafeName.h"
 #include "platform/FileTimes.h"
 
@@ -45,30 +46,6 @@ bool IsProtected(const fs::path& destination) {
   }
   // Checked here rather than left to the open, which would succeed for root.
   return (status.permissions() & fs::perms::owner_write) == fs::perms::none;
-}
-
-// Makes `relative` (a safe name's folder part, "" or ending with '/') exist
-// below `target` as real folders, one step at a time. A symbolic link, or
-// anything but a folder, on the way ends it: nothing is written through a
-// link below the target folder, wherever the link leads.
-bool MakeFoldersBelow(const std::string& target, const std::string& relative) {
-  fs::path folder = target;
-  for (const fs::path& part : fs::path(relative)) {
-    if (part.empty()) {
-      continue;
-    }
-    folder /= part;
-    std::error_code error;
-    fs::file_status status = fs::symlink_status(folder, error);
-    if (!fs::exists(status)) {
-      fs::create_directory(folder, error);
-      status = fs::symlink_status(folder, error);
-    }
-    if (fs::is_symlink(status) || !fs::is_directory(status)) {
-      return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace
@@ -164,7 +141,7 @@ ZRESULT ZipReader::ExtractFile(int index, const std::string& fileName) {
 ZRESULT ZipReader::ExtractFolder(const std::string& name) {
   std::error_code error;
   fs::create_directories(targetFolder_, error);
-  return MakeFoldersBelow(targetFolder_, name) ? UZR_OK : UZR_NOFILE;
+  return MakeRealFolders(targetFolder_, name) ? UZR_OK : UZR_NOFILE;
 }
 
 ZRESULT ZipReader::ExtractMember(const UnzipEntry& entry, const std::string& name) {
@@ -173,7 +150,7 @@ ZRESULT ZipReader::ExtractMember(const UnzipEntry& entry, const std::string& nam
   const std::string folderPart = split == std::string::npos ? "" : name.substr(0, split + 1);
   std::error_code error;
   fs::create_directories(targetFolder_, error);
-  if (!MakeFoldersBelow(targetFolder_, folderPart)) {
+  if (!MakeRealFolders(targetFolder_, folderPart)) {
     return UZR_NOFILE;
   }
   const fs::path destination = targetFolder_ + name;

@@ -1,6 +1,7 @@
 #pragma once
 // An owned POSIX file descriptor, closed when the holder goes.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,5 +31,12 @@ class FileDescriptor {
  private:
   int fd_;
 };
+
+// Opens the folder at `name` (relative to the open folder `at`, or to the
+// current one) itself: a symbolic link at that name is refused (ELOOP, or
+// ENOTDIR), never followed.
+inline FileDescriptor OpenFolderNoFollow(const char* name, int at = AT_FDCWD) {
+  return FileDescriptor(::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
 
 }  // namespace kv::platform

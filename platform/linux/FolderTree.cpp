@@ -23,8 +23,6 @@ namespace {
 // Each level holds one descriptor; deeper folders are left as they are.
 constexpr int kMaxDepth = 128;
 
-constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
 // Every name in the open folder, read completely before anything is removed.
 std::vector<std::string> ListNames(int folder) {
   std::vector<std::string> names;
@@ -65,7 +63,7 @@ void EmptyOpenFolder(int folder, dev_t device, const std::filesystem::path& path
       if (status.st_dev != device || depth >= kMaxDepth) {
         continue;
       }
-      FileDescriptor sub(::openat(folder, name.c_str(), kOpenFolder));
+      FileDescriptor sub = OpenFolderNoFollow(name.c_str(), folder);
       if (sub.valid()) {
         EmptyOpenFolder(sub.get(), device, path / name, depth + 1, how);
         sub.Close();
@@ -91,7 +89,7 @@ void EmptyOpenFolder(int folder, dev_t device, const std::filesystem::path& path
 }  // namespace
 
 bool EmptyFolderTree(const std::filesystem::path& folder, const TreeEmptying& how) {
-  FileDescriptor top(::open(folder.c_str(), kOpenFolder));
+  FileDescriptor top = OpenFolderNoFollow(folder.c_str());
   struct stat status {};
   if (!top.valid() || ::fstat(top.get(), &status) != 0) {
     return false;

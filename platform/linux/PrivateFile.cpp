@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/linux/FileDescriptor.h"
+
 namespace kv::platform {
 
 int MakePrivateFolder(const std::filesystem::path& folder) {
@@ -19,21 +21,21 @@ int MakePrivateFolder(const std::filesystem::path& folder) {
   }
   // Checked and changed through one descriptor, so that a name swapped in
   // between cannot be what gets its mode changed.
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
+  const FileDescriptor fd = OpenFolderNoFollow(folder.c_str());
+  if (!fd.valid()) {
     return errno == ELOOP ? ENOTDIR : errno;
   }
   struct stat info {};
-  int result = 0;
-  if (::fstat(fd, &info) != 0) {
-    result = errno;
-  } else if (info.st_uid != ::geteuid()) {
-    result = EPERM;
-  } else if ((info.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
-    result = errno;
+  if (::fstat(fd.get(), &info) != 0) {
+    return errno;
   }
-  ::close(fd);
-  return result;
+  if (info.st_uid != ::geteuid()) {
+    return EPERM;
+  }
+  if ((info.st_mode & 07777) != 0700 && ::fchmod(fd.get(), 0700) != 0) {
+    return errno;
+  }
+  return 0;
 }
 
 PrivateFileWriter::~PrivateFileWriter() {

@@ -95,6 +95,37 @@ CairoRegionPtr RegionWhere(cairo_surface_t* surface, Keep keep) {
   return region;
 }
 
+// Where a configure report puts a top-level window on the screen, when it can
+// be trusted. The window manager's own (synthetic) reports give the screen
+// place. A real one gives the place in the parent, the frame once the window
+// is managed, so the server is asked; but only while the window shows: while
+// the manager frames a window, the frame sits at the screen's corner until it
+// is placed (and the manager's own report follows).
+std::optional<Point> ScreenPlaceOf(const GdkEventConfigure* event) {
+  if (event->send_event) {
+    return Point{event->x, event->y};
+  }
+  if (gdk_window_is_destroyed(event->window)) {
+    return std::nullopt;
+  }
+  GdkDisplay* display = gdk_window_get_display(event->window);
+  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+  const ::Window xid = gdk_x11_window_get_xid(event->window);
+  std::optional<Point> place;
+  gdk_x11_display_error_trap_push(display);
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(xdisplay, xid, &attributes) != 0 && attributes.map_state == IsViewable) {
+    int x = 0;
+    int y = 0;
+    ::Window child = 0;
+    if (XTranslateCoordinates(xdisplay, xid, attributes.root, 0, 0, &x, &y, &child) != 0) {
+      place = Point{x, y};
+    }
+  }
+  gdk_x11_display_error_trap_pop_ignored(display);
+  return place;
+}
+
 }  // namespace
 
 struct GtkWindowImpl::TimerSource {
@@ -739,37 +770,6 @@ gboolean GtkWindowImpl::OnWindowState(GtkWidget*, GdkEventWindowState* event, gp
     self->events_.OnStateChanged(state);
   }
   return FALSE;
-}
-
-// Where a configure report puts a top-level window on the screen, when it can
-// be trusted. The window manager's own (synthetic) reports give the screen
-// place. A real one gives the place in the parent, the frame once the window
-// is managed, so the server is asked; but only while the window shows: while
-// the manager frames a window, the frame sits at the screen's corner until it
-// is placed (and the manager's own report follows).
-std::optional<Point> GtkWindowImpl::ScreenPlaceOf(const GdkEventConfigure* event) {
-  if (event->send_event) {
-    return Point{event->x, event->y};
-  }
-  if (gdk_window_is_destroyed(event->window)) {
-    return std::nullopt;
-  }
-  GdkDisplay* display = gdk_window_get_display(event->window);
-  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
-  const ::Window xid = gdk_x11_window_get_xid(event->window);
-  std::optional<Point> place;
-  gdk_x11_display_error_trap_push(display);
-  XWindowAttributes attributes{};
-  if (XGetWindowAttributes(xdisplay, xid, &attributes) != 0 && attributes.map_state == IsViewable) {
-    int x = 0;
-    int y = 0;
-    ::Window child = 0;
-    if (XTranslateCoordinates(xdisplay, xid, attributes.root, 0, 0, &x, &y, &child) != 0) {
-      place = Point{x, y};
-    }
-  }
-  gdk_x11_display_error_trap_pop_ignored(display);
-  return place;
 }
 
 gboolean GtkWindowImpl::OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data) {

@@ -75,7 +75,6 @@ class GtkWindowImpl final : public Window {
   static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static gboolean OnWindowState(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
   static gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
-  static std::optional<Point> ScreenPlaceOf(const GdkEventConfigure* event);
   static void OnRealize(GtkWidget* widget, gpointer self);
   static void OnLayoutAllocated(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
   static void OnCompositedChanged(GdkScreen* screen, gpointer self);
