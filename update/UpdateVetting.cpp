@@ -65,11 +65,8 @@ bool CUpdateModule::CheckSignature(const std::string& url) {
   }
   const std::string signatureUrl = SignatureUrl(url);
   SignatureListener listener;
-  platform::HttpGetOptions options;
-  options.agent = AgentText();
-  options.stallLimit = kDownloadStallLimit;
-  options.httpsOnly = m_trust.httpsOnly;
-  const platform::HttpResult result = platform::HttpGet(signatureUrl, options, listener);
+  const platform::HttpResult result =
+      platform::HttpGet(signatureUrl, DownloadOptions(m_trust.httpsOnly), listener);
   const std::string head = "Update refused: signature " + signatureUrl;
   if (result.kind == platform::HttpResult::Kind::kFailed) {
     app::WriteLog(head + " cannot be fetched: " + result.failure);
