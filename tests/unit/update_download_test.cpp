@@ -665,4 +665,36 @@ TEST_F(UpdateDownloadTest, AStopRequestedDuringTheTransferHandsNothingOver) {
   kv::test::ExpectRunLog(Head(url), "nothing logged after the announced length");
 }
 
+// The signature fetch heeds a stop as the download does: here the stop comes
+// while the complete download is digested, and nothing after that is logged
+// or handed over.
+TEST_F(UpdateDownloadTest, AStopRequestedBeforeTheSignatureFetchHandsNothingOver) {
+  const kv::test::MinisignTestKey key;
+  server_.SetRoutes(R"({"/file": {"file": )" + ScriptedServer::JsonString(payloadFile_) +
+                    R"(}, "/file.minisig": {"body": )" +
+                    ScriptedServer::JsonString(key.Sign(payload_)) + "}}");
+  const std::string url = server_.BaseUrl() + "/file";
+  std::stop_source stop;
+  CUpdateModule update(
+      "/q7kovrtmp.exe", "/rozovizo_7/kovr/",
+      [this](const std::string& tempExe, const std::string& installedExe) {
+        launches_.push_back({tempExe, installedExe});
+      },
+      [&stop](const std::string& path, std::string& digest) {
+        stop.request_stop();
+        return kv::app::GetFileMd5(path, digest);
+      },
+      {key.PublicKeyLine(), false});
+  kv::update::UpdateObserver observer;
+  observer.stop = stop.get_token();
+  update.SetObserver(observer);
+  update.DownloadAndRun(url);
+
+  EXPECT_TRUE(launches_.empty());
+  std::vector<std::string> expected = Head(url);
+  expected.insert(expected.end(), {"Finish download,file size=" + std::to_string(payload_.size()),
+                                   "Finish download,file md5=" + payloadMd5_});
+  kv::test::ExpectRunLog(expected, "stopped before the signature");
+}
+
 }  // namespace
