@@ -87,13 +87,14 @@ class UpdateDownloadTest : public ::testing::Test {
   void TearDown() override { fs::remove(payloadFile_); }
 
   // A launcher built without an update key unless `trust` says otherwise.
-  CUpdateModule MakeUpdate(kv::update::UpdateTrust trust = {}) {
+  CUpdateModule MakeUpdate(kv::update::UpdateTrust trust = {},
+                           CUpdateModule::Digest digest = &kv::app::GetFileMd5) {
     return CUpdateModule(
         "/q7kovrtmp.exe", "/rozovizo_7/kovr/",
         [this](const std::string& tempExe, const std::string& installedExe) {
           launches_.push_back({tempExe, installedExe});
         },
-        &kv::app::GetFileMd5, std::move(trust));
+        std::move(digest), std::move(trust));
   }
 
   // The routes of the download server, with the payload served from /file.
@@ -418,17 +419,11 @@ TEST_F(UpdateDownloadTest, FailedDigestIsLoggedEmptyAndTheHandOverGoesAhead) {
   const std::string size = std::to_string(payload_.size());
   SetRoutes("{}");
   std::vector<std::string> digested;
-  CUpdateModule update(
-      "/q7kovrtmp.exe", "/rozovizo_7/kovr/",
-      [this](const std::string& tempExe, const std::string& installedExe) {
-        launches_.push_back({tempExe, installedExe});
-      },
-      [&digested](const std::string& path, std::string& digest) {
-        digested.push_back(path);
-        digest += "0123";  // a partial result that must not reach the log
-        return false;
-      },
-      kv::update::UpdateTrust{});
+  CUpdateModule update = MakeUpdate({}, [&digested](const std::string& path, std::string& digest) {
+    digested.push_back(path);
+    digest += "0123";  // a partial result that must not reach the log
+    return false;
+  });
   update.DownloadAndRun(url);
 
   EXPECT_EQ(digested, std::vector<std::string>{update.TempExe()});
@@ -675,16 +670,11 @@ TEST_F(UpdateDownloadTest, AStopRequestedBeforeTheSignatureFetchHandsNothingOver
                     ScriptedServer::JsonString(key.Sign(payload_)) + "}}");
   const std::string url = server_.BaseUrl() + "/file";
   std::stop_source stop;
-  CUpdateModule update(
-      "/q7kovrtmp.exe", "/rozovizo_7/kovr/",
-      [this](const std::string& tempExe, const std::string& installedExe) {
-        launches_.push_back({tempExe, installedExe});
-      },
-      [&stop](const std::string& path, std::string& digest) {
-        stop.request_stop();
-        return kv::app::GetFileMd5(path, digest);
-      },
-      {key.PublicKeyLine(), false});
+  CUpdateModule update = MakeUpdate({key.PublicKeyLine(), false},
+                                    [&stop](const std::string& path, std::string& digest) {
+                                      stop.request_stop();
+                                      return kv::app::GetFileMd5(path, digest);
+                                    });
   kv::update::UpdateObserver observer;
   observer.stop = stop.get_token();
   update.SetObserver(observer);
