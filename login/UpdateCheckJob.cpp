@@ -20,7 +20,6 @@ void UpdateCheckJob::Start() {
     return;
   }
   m_bStarted = true;
-  m_bRunning = true;
   m_worker = std::jthread([this](std::stop_token stop) { Run(std::move(stop)); });
 }
 
@@ -71,13 +70,12 @@ void UpdateCheckJob::DeliverProgress() {
     progress = m_mailbox->latest;
     m_mailbox->progressQueued = false;
   }
-  if (m_bRunning && m_events.onProgress) {
+  if (Running() && m_events.onProgress) {
     m_events.onProgress(progress);
   }
 }
 
 void UpdateCheckJob::DeliverFinished() {
-  m_bRunning = false;
   if (m_worker.joinable()) {
     m_worker.join();  // it has posted this as its last act
   }

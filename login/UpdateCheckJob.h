@@ -43,8 +43,8 @@ class UpdateCheckJob {
 
   // Starts the attempt on its thread; a second call does nothing.
   void Start();
-  // From Start until onFinished has been called.
-  bool Running() const { return m_bRunning; }
+  // From Start until onFinished is called: the worker is joined just before.
+  bool Running() const { return m_worker.joinable(); }
 
  private:
   // What the worker and the queued reports share; outlives the job while
@@ -67,7 +67,6 @@ class UpdateCheckJob {
   Attempt m_attempt;
   Events m_events;
   std::shared_ptr<Mailbox> m_mailbox = std::make_shared<Mailbox>();
-  bool m_bRunning = false;
   bool m_bStarted = false;
   // Last member: destroyed (stop requested, joined) before everything it uses.
   std::jthread m_worker;

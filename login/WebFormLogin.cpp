@@ -15,10 +15,6 @@ WebFormLogin::WebFormLogin(platform::Gui& gui, CommandWindow* ownerWnd,
       m_hOwnerWnd(ownerWnd),
       runUpdateCheck_(std::move(runUpdateCheck)) {}
 
-WebFormLogin::~WebFormLogin() {
-  m_pUpdateJob.reset();
-}
-
 platform::Window* WebFormLogin::GetHostWindow() {
   return m_hOwnerWnd != nullptr ? m_hOwnerWnd->NativeWindow() : nullptr;
 }

@@ -34,8 +34,6 @@ class WebFormLogin final : public browser::CWebBrowserBase {
   // `ownerWnd` hosts the view and hears the reports (may be null: then nothing
   // is reported). `runUpdateCheck` is the self-update attempt; it may end the process.
   WebFormLogin(platform::Gui& gui, CommandWindow* ownerWnd, UpdateCheckJob::Attempt runUpdateCheck);
-  // An attempt still running is asked to stop and waited for.
-  ~WebFormLogin() override;
 
   platform::Window* GetHostWindow() override;
   // Pages are shown without scroll bars.
@@ -54,6 +52,8 @@ class WebFormLogin final : public browser::CWebBrowserBase {
   CommandWindow* m_hOwnerWnd;
   bool m_bUpdateStarted = false;
   UpdateCheckJob::Attempt runUpdateCheck_;
+  // Last member, so gone first: an attempt still running is asked to stop and
+  // waited for before anything its reports use goes.
   std::unique_ptr<UpdateCheckJob> m_pUpdateJob;
 };
 

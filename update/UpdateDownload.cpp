@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -32,10 +31,10 @@ std::string OpenFailureText(int error) {
 // Streams the body onto the end of the target as it arrives. The status and
 // Content-Length are logged when the response headers are in; a target that
 // already holds the announced number of bytes is left alone.
-class DownloadListener final : public platform::HttpListener {
+class DownloadListener final : public ObservedListener {
  public:
   DownloadListener(const std::string& target, const UpdateObserver& observer)
-      : target_(target), observer_(observer) {}
+      : ObservedListener(observer), target_(target) {}
 
   bool OnResponse(long status, std::optional<std::string_view> contentLength) override {
     app::WriteLog(WithNumber("Http QueryInfoStatusCode:", status));
@@ -81,8 +80,6 @@ class DownloadListener final : public platform::HttpListener {
     return !overlong_;
   }
 
-  bool StopRequested() override { return observer_.StopRequested(); }
-
   // Closes the target; false (with WriteFailure() set) when closing failed.
   bool Close() {
     if (const int error = file_.Close(); error != 0) {
@@ -99,7 +96,6 @@ class DownloadListener final : public platform::HttpListener {
 
  private:
   const std::string& target_;
-  const UpdateObserver& observer_;
   platform::PrivateFileWriter file_;
   std::int32_t total_ = 0;
   std::int64_t existing_ = 0;
@@ -126,11 +122,8 @@ void CUpdateModule::DownloadAndRun(const std::string& url) {
   m_observer.Progress(0, UpdateObserver::kTotalUnknown);
   DownloadListener listener(m_strTempExe, m_observer);
   // No connect limit here: the library's default applies to the download.
-  platform::HttpGetOptions options;
-  options.agent = AgentText();
-  options.stallLimit = kDownloadStallLimit;
-  options.httpsOnly = m_trust.httpsOnly;
-  const platform::HttpResult result = platform::HttpGet(url, options, listener);
+  const platform::HttpResult result =
+      platform::HttpGet(url, DownloadOptions(m_trust.httpsOnly), listener);
   const bool closed = listener.Close();
   if (result.kind == platform::HttpResult::Kind::kFailed) {
     LogTransferFailure(result.failure);

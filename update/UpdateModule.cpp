@@ -33,9 +33,9 @@ std::string DataHomeText() {
 
 // Collects the reply of the version request: the status line is logged as
 // soon as it is known, and no more than kMaxReplyBytes of the body are read.
-class ReplyListener final : public platform::HttpListener {
+class ReplyListener final : public ObservedListener {
  public:
-  explicit ReplyListener(const UpdateObserver& observer) : observer_(observer) {}
+  using ObservedListener::ObservedListener;
 
   bool OnResponse(long status, std::optional<std::string_view>) override {
     app::WriteLog(WithNumber("Http QueryInfoStatusCode:", status));
@@ -45,13 +45,10 @@ class ReplyListener final : public platform::HttpListener {
 
   bool OnBody(std::string_view piece) override { return KeepVersionReplyBytes(text_, piece); }
 
-  bool StopRequested() override { return observer_.StopRequested(); }
-
   bool usable() const { return usable_; }
   const std::string& text() const { return text_; }
 
  private:
-  const UpdateObserver& observer_;
   bool usable_ = false;
   std::string text_;
 };
@@ -89,11 +86,9 @@ bool CUpdateModule::CheckVersion(const std::string& baseUrl, const std::string& 
 
 std::string CUpdateModule::HttpGetText() {
   ReplyListener listener(m_observer);
-  platform::HttpGetOptions options;
-  options.agent = AgentText();
+  platform::HttpGetOptions options = RequestOptions(m_trust.httpsOnly);
   options.connectTimeout = kVersionConnectTimeout;
   options.totalTimeout = kVersionDeadline;
-  options.httpsOnly = m_trust.httpsOnly;
   const platform::HttpResult result = platform::HttpGet(m_strCheckUrl, options, listener);
   if (result.kind == platform::HttpResult::Kind::kFailed) {
     LogTransferFailure(result.failure);

@@ -1,5 +1,7 @@
 #include "update/UpdateSupport.h"
 
+#include <chrono>
+
 #include "app/RunLog.h"
 #include "app/Text.h"
 #include "platform/Os.h"
@@ -8,10 +10,24 @@ namespace kv::update {
 
 namespace {
 constexpr std::size_t kFailureTextLimit = 254;
-}
+constexpr std::chrono::seconds kDownloadStallLimit{30};
+}  // namespace
 
 std::string AgentText() {
   return platform::ExecutablePath().stem().string();
+}
+
+platform::HttpGetOptions RequestOptions(bool httpsOnly) {
+  platform::HttpGetOptions options;
+  options.agent = AgentText();
+  options.httpsOnly = httpsOnly;
+  return options;
+}
+
+platform::HttpGetOptions DownloadOptions(bool httpsOnly) {
+  platform::HttpGetOptions options = RequestOptions(httpsOnly);
+  options.stallLimit = kDownloadStallLimit;
+  return options;
 }
 
 void LogTransferFailure(std::string_view failure) {

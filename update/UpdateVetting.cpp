@@ -22,8 +22,10 @@ namespace kv::update {
 namespace {
 
 // Collects a signature file, at most kMaxMinisignFileSize bytes of it.
-class SignatureListener final : public platform::HttpListener {
+class SignatureListener final : public ObservedListener {
  public:
+  using ObservedListener::ObservedListener;
+
   bool OnResponse(long status, std::optional<std::string_view>) override {
     status_ = status;
     return status < kFirstErrorStatus;
@@ -64,12 +66,12 @@ bool CUpdateModule::CheckSignature(const std::string& url) {
     return false;
   }
   const std::string signatureUrl = SignatureUrl(url);
-  SignatureListener listener;
-  platform::HttpGetOptions options;
-  options.agent = AgentText();
-  options.stallLimit = kDownloadStallLimit;
-  options.httpsOnly = m_trust.httpsOnly;
-  const platform::HttpResult result = platform::HttpGet(signatureUrl, options, listener);
+  SignatureListener listener(m_observer);
+  const platform::HttpResult result =
+      platform::HttpGet(signatureUrl, DownloadOptions(m_trust.httpsOnly), listener);
+  if (m_observer.StopRequested()) {
+    return false;  // abandoned, as a stopped download is: nothing more to say
+  }
   const std::string head = "Update refused: signature " + signatureUrl;
   if (result.kind == platform::HttpResult::Kind::kFailed) {
     app::WriteLog(head + " cannot be fetched: " + result.failure);

@@ -61,20 +61,26 @@ struct CurlStringDeleter {
   void operator()(char* text) const { curl_free(text); }
 };
 
-// The scheme of `address` (lower case, as libcurl normalises it), with a
-// relative `address` taken against `base`; empty when it cannot be parsed.
+// The scheme of a parsed address, lower case as libcurl normalises it; empty
+// when it has none.
+std::string SchemeOf(CURLU* url) {
+  char* scheme = nullptr;
+  if (curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) {
+    return {};
+  }
+  const std::unique_ptr<char, CurlStringDeleter> owned(scheme);
+  return scheme;
+}
+
+// The scheme of `address`, with a relative `address` taken against `base`;
+// empty when it cannot be parsed.
 std::string SchemeOf(const char* base, const std::string& address) {
   UrlPtr url(curl_url());
   if (!url || (base != nullptr && curl_url_set(url.get(), CURLUPART_URL, base, 0) != CURLUE_OK) ||
       curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) {
     return {};
   }
-  char* scheme = nullptr;
-  if (curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) {
-    return {};
-  }
-  const std::unique_ptr<char, CurlStringDeleter> owned(scheme);
-  return scheme;
+  return SchemeOf(url.get());
 }
 
 // Follows the header blocks of every response (interim ones, redirections, the
@@ -230,7 +236,7 @@ HttpResult HttpGet(const std::string& url, const HttpGetOptions& options, HttpLi
       parsed != CURLUE_OK) {
     return Failure(curl_url_strerror(parsed));
   }
-  if (options.httpsOnly && SchemeOf(nullptr, url) != "https") {
+  if (options.httpsOnly && SchemeOf(address.get()) != "https") {
     return Failure(std::string(kHttpsOnlyText));
   }
 

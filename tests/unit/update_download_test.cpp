@@ -87,13 +87,14 @@ class UpdateDownloadTest : public ::testing::Test {
   void TearDown() override { fs::remove(payloadFile_); }
 
   // A launcher built without an update key unless `trust` says otherwise.
-  CUpdateModule MakeUpdate(kv::update::UpdateTrust trust = {}) {
+  CUpdateModule MakeUpdate(kv::update::UpdateTrust trust = {},
+                           CUpdateModule::Digest digest = &kv::app::GetFileMd5) {
     return CUpdateModule(
         "/q7kovrtmp.exe", "/rozovizo_7/kovr/",
         [this](const std::string& tempExe, const std::string& installedExe) {
           launches_.push_back({tempExe, installedExe});
         },
-        &kv::app::GetFileMd5, std::move(trust));
+        std::move(digest), std::move(trust));
   }
 
   // The routes of the download server, with the payload served from /file.
@@ -418,17 +419,11 @@ TEST_F(UpdateDownloadTest, FailedDigestIsLoggedEmptyAndTheHandOverGoesAhead) {
   const std::string size = std::to_string(payload_.size());
   SetRoutes("{}");
   std::vector<std::string> digested;
-  CUpdateModule update(
-      "/q7kovrtmp.exe", "/rozovizo_7/kovr/",
-      [this](const std::string& tempExe, const std::string& installedExe) {
-        launches_.push_back({tempExe, installedExe});
-      },
-      [&digested](const std::string& path, std::string& digest) {
-        digested.push_back(path);
-        digest += "0123";  // a partial result that must not reach the log
-        return false;
-      },
-      kv::update::UpdateTrust{});
+  CUpdateModule update = MakeUpdate({}, [&digested](const std::string& path, std::string& digest) {
+    digested.push_back(path);
+    digest += "0123";  // a partial result that must not reach the log
+    return false;
+  });
   update.DownloadAndRun(url);
 
   EXPECT_EQ(digested, std::vector<std::string>{update.TempExe()});
@@ -663,6 +658,33 @@ TEST_F(UpdateDownloadTest, AStopRequestedDuringTheTransferHandsNothingOver) {
   EXPECT_TRUE(launches_.empty());
   EXPECT_LT(fs::file_size(update.TempExe()), payload_.size());
   kv::test::ExpectRunLog(Head(url), "nothing logged after the announced length");
+}
+
+// The signature fetch heeds a stop as the download does: here the stop comes
+// while the complete download is digested, and nothing after that is logged
+// or handed over.
+TEST_F(UpdateDownloadTest, AStopRequestedBeforeTheSignatureFetchHandsNothingOver) {
+  const kv::test::MinisignTestKey key;
+  server_.SetRoutes(R"({"/file": {"file": )" + ScriptedServer::JsonString(payloadFile_) +
+                    R"(}, "/file.minisig": {"body": )" +
+                    ScriptedServer::JsonString(key.Sign(payload_)) + "}}");
+  const std::string url = server_.BaseUrl() + "/file";
+  std::stop_source stop;
+  CUpdateModule update = MakeUpdate({key.PublicKeyLine(), false},
+                                    [&stop](const std::string& path, std::string& digest) {
+                                      stop.request_stop();
+                                      return kv::app::GetFileMd5(path, digest);
+                                    });
+  kv::update::UpdateObserver observer;
+  observer.stop = stop.get_token();
+  update.SetObserver(observer);
+  update.DownloadAndRun(url);
+
+  EXPECT_TRUE(launches_.empty());
+  std::vector<std::string> expected = Head(url);
+  expected.insert(expected.end(), {"Finish download,file size=" + std::to_string(payload_.size()),
+                                   "Finish download,file md5=" + payloadMd5_});
+  kv::test::ExpectRunLog(expected, "stopped before the signature");
 }
 
 }  // namespace
