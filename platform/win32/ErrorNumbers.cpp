@@ -51,4 +51,8 @@ int ErrorNumber(unsigned long code) {
   }
 }
 
+int LastErrorNumber() {
+  return ErrorNumber(::GetLastError());
+}
+
 }  // namespace kv::platform::win32

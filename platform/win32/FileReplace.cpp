@@ -22,9 +22,9 @@ constexpr DWORD kNoReparsePoint = ERROR_CANT_RESOLVE_FILENAME;
 DWORD AttributesOf(const std::filesystem::path& path) {
   // Opened as the entry itself (FILE_FLAG_OPEN_REPARSE_POINT), without any
   // access to its contents, so that a link reports its own attributes.
-  win32::Handle entry(::CreateFileW(
-      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  win32::Handle entry(::CreateFileW(path.c_str(), 0, win32::kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                    nullptr));
   FILE_ATTRIBUTE_TAG_INFO info{};
   if (!entry.valid() ||
       !::GetFileInformationByHandleEx(entry.get(), FileAttributeTagInfo, &info, sizeof info)) {
@@ -141,8 +141,7 @@ DWORD MoveOver(const std::filesystem::path& temporary, const std::filesystem::pa
 
 int ReplaceFileAtomically(const std::filesystem::path& source,
                           const std::filesystem::path& target) {
-  win32::Handle in(::CreateFileW(source.c_str(), GENERIC_READ,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  win32::Handle in(::CreateFileW(source.c_str(), GENERIC_READ, win32::kShareAll, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!in.valid()) {
     return static_cast<int>(::GetLastError());

@@ -23,9 +23,8 @@ FILETIME ToFileTime(const FileTimePoint& time) {
 
 bool SetFileTimes(const std::filesystem::path& file, std::optional<FileTimePoint> access,
                   std::optional<FileTimePoint> modification) {
-  win32::Handle handle(::CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  win32::Handle handle(::CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, win32::kShareAll, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle.valid()) {
     return false;
   }

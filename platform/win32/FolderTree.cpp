@@ -106,7 +106,7 @@ void EmptyOpenFolder(const std::filesystem::path& path, int depth, const TreeEmp
                                ? ::RemoveDirectoryW(entryPath.c_str())
                                : ::DeleteFileW(entryPath.c_str());
       if (!removed) {
-        error = win32::ErrorNumber(::GetLastError());
+        error = win32::LastErrorNumber();
       }
     }
     if (how.removed) {

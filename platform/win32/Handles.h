@@ -9,6 +9,9 @@
 
 namespace kv::platform::win32 {
 
+// Others may read, write, rename and delete an entry while it is held open.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 // A kernel handle (file, process, thread); INVALID_HANDLE_VALUE and null are empty.
 class Handle {
  public:

@@ -28,9 +28,8 @@ struct HashCloser {
 bool AppendExclusive(const std::filesystem::path& file, std::string_view bytes) {
   // Others may read and append too; the byte-range lock below orders the writers.
   win32::Handle log(::CreateFileW(file.c_str(), FILE_APPEND_DATA | GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                                  nullptr));
+                                  win32::kShareAll, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!log.valid()) {
     return false;
   }

@@ -18,34 +18,24 @@
 
 namespace kv::platform {
 
-namespace {
-
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-int LastErrorNumber() {
-  return win32::ErrorNumber(::GetLastError());
-}
-
-}  // namespace
-
 int MakePrivateFolder(const std::filesystem::path& folder) {
   std::error_code error;
   if (folder.has_parent_path()) {
     std::filesystem::create_directories(folder.parent_path(), error);
   }
   if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
-    return LastErrorNumber();
+    return win32::LastErrorNumber();
   }
   // The name itself, not what a reparse point there leads to.
   win32::Handle handle(
-      ::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+      ::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, win32::kShareAll, nullptr, OPEN_EXISTING,
                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!handle.valid()) {
-    return LastErrorNumber();
+    return win32::LastErrorNumber();
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(handle.get(), &info)) {
-    return LastErrorNumber();
+    return win32::LastErrorNumber();
   }
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
@@ -74,11 +64,11 @@ int PrivateFileWriter::Open(const std::filesystem::path& file) {
     handle = win32::Handle(::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                          OPEN_EXISTING, kFlags, nullptr));
     if (!handle.valid()) {
-      return LastErrorNumber();
+      return win32::LastErrorNumber();
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle.get(), &info)) {
-      return LastErrorNumber();
+      return win32::LastErrorNumber();
     }
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
       return ELOOP;

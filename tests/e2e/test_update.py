@@ -10,12 +10,11 @@ from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import updatetest  # noqa: E402
-from updatetest import SEPARATOR, VERSION_PATH, VERSION_QUERY  # noqa: E402
+from updatetest import NO_KEY, SEPARATOR, VERSION_PATH, VERSION_QUERY  # noqa: E402
 
 DRIVER = os.environ["KORVANE_UPDATE_DRIVER_BIN"]
 NEXT = os.environ["KORVANE_NEXT_BIN"]
 RECORDER = os.environ["KORVANE_VERSION_NEWER_BIN"]
-NO_KEY = "Update signature not checked: this launcher was built without an update key"
 NO_HAND_OVER = 3
 DRIVER_TIMEOUT = 120
 HAND_OVER_TIMEOUT = 60
@@ -57,22 +56,11 @@ class UpdateTest(unittest.TestCase):
 
     def test_update_downloads_hands_over_and_replaces_the_installed_copy(self):
         self.server.set_routes(self.routes({"file": NEXT}))
-        download = self.server.base + "/download/korvane"
-        size = str(os.path.getsize(NEXT))
-        digest = updatetest.file_md5(NEXT)
+        expected = updatetest.update_success_lines(
+            self.server.base, str(os.path.getsize(NEXT)), updatetest.file_md5(NEXT))
 
         self.assertEqual(self.run_installed(), 0, "the launcher exits with 0 after handing over")
-        self.assertEqual(updatetest.read_run_log(self.sandbox.run_log)[:9], [
-            self.request_url(),
-            "Http QueryInfoStatusCode:200",
-            "Server response check version msg:" + download,
-            "ExcuUpdate,URL=" + download,
-            "Http QueryInfoStatusCode:200",
-            "Content length:" + size,
-            "Finish download,file size=" + size,
-            "Finish download,file md5=" + digest,
-            NO_KEY,
-        ])
+        self.assertEqual(updatetest.read_run_log(self.sandbox.run_log)[:9], expected[:9])
         self.assertTrue(updatetest.same_bytes(self.sandbox.temp_exe, NEXT))
         self.assertTrue(os.access(self.sandbox.temp_exe, os.X_OK))
         requests = self.server.requests()
@@ -84,11 +72,7 @@ class UpdateTest(unittest.TestCase):
         messages = updatetest.wait_for_log(
             self.sandbox.run_log, lambda m: len(m) >= 12 or "Update failure" in " ".join(m),
             HAND_OVER_TIMEOUT)
-        self.assertEqual(messages[9:12], [
-            "Finish download,current file md5=" + digest,
-            "Update success.Current Version:1.0.0.9",
-            SEPARATOR,
-        ])
+        self.assertEqual(messages[9:12], expected[9:])
         self.assertTrue(updatetest.same_bytes(self.installed, NEXT),
                         "the installed copy is the new build")
         self.assertTrue(updatetest.same_bytes(self.sandbox.temp_exe, NEXT),

@@ -20,6 +20,8 @@ SERVER_SCRIPT = os.path.join(SOURCE_DIR, "tests", "support", "scripted_http_serv
 VERSION_PATH = "/getClientVersion.php"
 VERSION_QUERY = VERSION_PATH + "?p=vexagame&g=kovr&v="
 SEPARATOR = "====================="
+# Logged before the hand-over by a launcher built without an update key.
+NO_KEY = "Update signature not checked: this launcher was built without an update key"
 PROXY_VARIABLES = ("http_proxy", "https_proxy", "all_proxy")
 
 
@@ -287,3 +289,24 @@ def wait_for_log(path, predicate, timeout):
         if predicate(messages) or time.monotonic() >= deadline:
             return messages
         time.sleep(0.05)
+
+
+def update_success_lines(base, size, digest):
+    """The run log of a key-less launcher 1.0.0.0 that is offered
+    base/download/korvane (`size` bytes, MD5 `digest`) and hands over to
+    build 1.0.0.9: the nine lines up to the hand-over, then the new build's."""
+    download = base + "/download/korvane"
+    return [
+        base + VERSION_QUERY + "1.0.0.0",
+        "Http QueryInfoStatusCode:200",
+        "Server response check version msg:" + download,
+        "ExcuUpdate,URL=" + download,
+        "Http QueryInfoStatusCode:200",
+        "Content length:" + size,
+        "Finish download,file size=" + size,
+        "Finish download,file md5=" + digest,
+        NO_KEY,
+        "Finish download,current file md5=" + digest,
+        "Update success.Current Version:1.0.0.9",
+        SEPARATOR,
+    ]

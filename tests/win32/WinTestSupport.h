@@ -1,6 +1,7 @@
 #pragma once
-// Shared helpers of the Windows tests: a scratch folder, file reading and
-// writing, waiting for a condition, the folder of the test programs.
+// Shared helpers of the Windows tests, beside the portable ones (a scratch
+// folder, file reading and writing): waiting for a condition, the folder of
+// the test programs, Wine detection, directory junctions.
 
 #include <windows.h>
 // After windows.h:
@@ -9,50 +10,14 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
+
 namespace kv::test {
-
-// A fresh folder below %TEMP%, removed with its contents at the end.
-class ScratchDir {
- public:
-  ScratchDir() {
-    const auto base = std::filesystem::temp_directory_path();
-    for (unsigned n = ::GetTickCount();; ++n) {
-      path_ = base / ("kvwin-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(n));
-      std::error_code error;
-      if (std::filesystem::create_directory(path_, error)) {
-        break;
-      }
-    }
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline void WriteBytes(const std::filesystem::path& file, std::string_view bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string ReadBytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Polls `done` every 50 ms until it holds or `limit` passed; its last answer.
 inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {

@@ -36,14 +36,6 @@ std::filesystem::path KnownFolderForTest(REFKNOWNFOLDERID id) {
   return folder;
 }
 
-std::set<std::string> Names(const std::filesystem::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 TEST(WinFolders, AreTheUsersKnownFoldersAndExist) {
   struct Case {
     const char* name;
@@ -74,8 +66,8 @@ TEST(WinFolders, ExecutablePathIsThisProgram) {
 }
 
 TEST(WinVersionRecord, ReadsTheVersionResourceOfBuiltPrograms) {
-  ScratchDir scratch;
-  WriteBytes(scratch / "plain.txt", "no program at all");
+  TempFolder scratch;
+  WriteTestFile(scratch / "plain.txt", "no program at all");
   struct Case {
     std::filesystem::path file;
     std::string versionText;
@@ -101,23 +93,23 @@ TEST(WinVersionRecord, ReadsTheVersionResourceOfBuiltPrograms) {
 }
 
 TEST(WinFileReplace, ReplacesWholeAndLeavesNoTemporaryFiles) {
-  ScratchDir scratch;
+  TempFolder scratch;
   const std::string bigger(3 * 1024 * 1024 + 17, 'n');
-  WriteBytes(scratch / "source.bin", bigger);
-  WriteBytes(scratch / "target.exe", "old contents");
+  WriteTestFile(scratch / "source.bin", bigger);
+  WriteTestFile(scratch / "target.exe", "old contents");
   ASSERT_EQ(platform::ReplaceFileAtomically(scratch / "source.bin", scratch / "target.exe"), 0);
-  EXPECT_EQ(ReadBytes(scratch / "target.exe"), bigger);
-  EXPECT_EQ(Names(scratch.path()), (std::set<std::string>{"source.bin", "target.exe"}));
+  EXPECT_EQ(ReadTestFile(scratch / "target.exe"), bigger);
+  EXPECT_EQ(FolderNames(scratch.path()), (std::set<std::string>{"source.bin", "target.exe"}));
 
   // A missing target is created.
   ASSERT_EQ(platform::ReplaceFileAtomically(scratch / "source.bin", scratch / "new.exe"), 0);
-  EXPECT_EQ(ReadBytes(scratch / "new.exe"), bigger);
+  EXPECT_EQ(ReadTestFile(scratch / "new.exe"), bigger);
 }
 
 TEST(WinFileReplace, FailuresReportTheErrorCodeAndKeepTheTarget) {
-  ScratchDir scratch;
-  WriteBytes(scratch / "source.bin", "new");
-  WriteBytes(scratch / "target.exe", "old");
+  TempFolder scratch;
+  WriteTestFile(scratch / "source.bin", "new");
+  WriteTestFile(scratch / "target.exe", "old");
   std::filesystem::create_directory(scratch / "folder");
   struct Case {
     const char* name;
@@ -134,15 +126,16 @@ TEST(WinFileReplace, FailuresReportTheErrorCodeAndKeepTheTarget) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(platform::ReplaceFileAtomically(c.source, c.target), c.error);
-    EXPECT_EQ(ReadBytes(scratch / "target.exe"), "old");
-    EXPECT_EQ(Names(scratch.path()), (std::set<std::string>{"folder", "source.bin", "target.exe"}));
+    EXPECT_EQ(ReadTestFile(scratch / "target.exe"), "old");
+    EXPECT_EQ(FolderNames(scratch.path()),
+              (std::set<std::string>{"folder", "source.bin", "target.exe"}));
   }
 }
 
 TEST(WinFileReplace, NeverWritesThroughAReparsePoint) {
-  ScratchDir scratch;
-  WriteBytes(scratch / "source.bin", "new");
-  WriteBytes(scratch / "elsewhere.exe", "old");
+  TempFolder scratch;
+  WriteTestFile(scratch / "source.bin", "new");
+  WriteTestFile(scratch / "elsewhere.exe", "old");
   const auto link = scratch / "linked.exe";
   if (!::CreateSymbolicLinkW(link.c_str(), (scratch / "elsewhere.exe").c_str(),
                              SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
@@ -156,30 +149,30 @@ TEST(WinFileReplace, NeverWritesThroughAReparsePoint) {
             ERROR_CANT_RESOLVE_FILENAME);
   EXPECT_FALSE(platform::ReplaceFileContents(link, "new"));
   EXPECT_FALSE(platform::WriteFileAtomically(link, "new", 0644));
-  EXPECT_EQ(ReadBytes(scratch / "elsewhere.exe"), "old");
+  EXPECT_EQ(ReadTestFile(scratch / "elsewhere.exe"), "old");
   EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
 TEST(WinFileReplace, SmallFilesAreWrittenWholeOrCreatedOnce) {
-  ScratchDir scratch;
+  TempFolder scratch;
   const auto file = scratch / "entry.ini";
   EXPECT_TRUE(platform::ReplaceFileContents(file, "first"));
   EXPECT_TRUE(platform::ReplaceFileContents(file, "second, longer"));
-  EXPECT_EQ(ReadBytes(file), "second, longer");
+  EXPECT_EQ(ReadTestFile(file), "second, longer");
   EXPECT_FALSE(platform::ReplaceFileContents(scratch / "no" / "x.ini", "x"));
 
   EXPECT_TRUE(platform::WriteFileAtomically(scratch / "a.lnk", "A", 0644));
   EXPECT_TRUE(platform::WriteFileAtomically(scratch / "a.lnk", "B", 0644));
-  EXPECT_EQ(ReadBytes(scratch / "a.lnk"), "B");
+  EXPECT_EQ(ReadTestFile(scratch / "a.lnk"), "B");
 
   EXPECT_EQ(platform::CreateFileOnce(scratch / "once", "1", 0644),
             platform::CreateOnceResult::kCreated);
   EXPECT_EQ(platform::CreateFileOnce(scratch / "once", "2", 0644),
             platform::CreateOnceResult::kExists);
-  EXPECT_EQ(ReadBytes(scratch / "once"), "1");
+  EXPECT_EQ(ReadTestFile(scratch / "once"), "1");
   EXPECT_EQ(platform::CreateFileOnce(scratch / "no" / "once", "1", 0644),
             platform::CreateOnceResult::kFailed);
-  EXPECT_EQ(Names(scratch.path()), (std::set<std::string>{"a.lnk", "entry.ini", "once"}));
+  EXPECT_EQ(FolderNames(scratch.path()), (std::set<std::string>{"a.lnk", "entry.ini", "once"}));
 
   std::FILE* fresh = platform::CreateNewFile(scratch / "fresh");
   ASSERT_NE(fresh, nullptr);
@@ -188,9 +181,9 @@ TEST(WinFileReplace, SmallFilesAreWrittenWholeOrCreatedOnce) {
 }
 
 TEST(WinFileTimes, SetsModificationAndKeepsWhatIsLeftEmpty) {
-  ScratchDir scratch;
+  TempFolder scratch;
   const auto file = scratch / "stamped";
-  WriteBytes(file, "x");
+  WriteTestFile(file, "x");
   using namespace std::chrono;
   const platform::FileTimePoint when = sys_days{year{2009} / 7 / 14} + hours{10} + seconds{7};
   ASSERT_TRUE(platform::SetFileTimes(file, std::nullopt, when));
@@ -203,7 +196,7 @@ TEST(WinFileTimes, SetsModificationAndKeepsWhatIsLeftEmpty) {
 }
 
 TEST(WinRunLog, ConcurrentWritersAppendWholeUtf16Lines) {
-  ScratchDir scratch;
+  TempFolder scratch;
   const auto log = scratch / "update.log";
   constexpr int kThreads = 4;
   constexpr int kLines = 50;
@@ -219,7 +212,7 @@ TEST(WinRunLog, ConcurrentWritersAppendWholeUtf16Lines) {
   for (auto& writer : writers) {
     writer.join();
   }
-  const std::string bytes = ReadBytes(log);
+  const std::string bytes = ReadTestFile(log);
   ASSERT_EQ(bytes.size() % 2, 0u);
   std::u16string text(bytes.size() / 2, u'\0');
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -240,7 +233,7 @@ TEST(WinRunLog, ConcurrentWritersAppendWholeUtf16Lines) {
 }
 
 TEST(WinFileDigest, Md5OfKnownContents) {
-  ScratchDir scratch;
+  TempFolder scratch;
   struct Case {
     std::string bytes;
     const char* digest;
@@ -251,7 +244,7 @@ TEST(WinFileDigest, Md5OfKnownContents) {
       {std::string(1000000, 'a'), "7707d6ae4e027c70eea2a935c2296f21"},
   };
   for (const Case& c : cases) {
-    WriteBytes(scratch / "data", c.bytes);
+    WriteTestFile(scratch / "data", c.bytes);
     std::string digest;
     ASSERT_TRUE(app::GetFileMd5((scratch / "data").string(), digest));
     EXPECT_EQ(digest, c.digest);
@@ -261,10 +254,10 @@ TEST(WinFileDigest, Md5OfKnownContents) {
 }
 
 TEST(WinRecycleBin, MovesFilesAndFoldersThere) {
-  ScratchDir scratch;
-  WriteBytes(scratch / "kv-trash-file.txt", "restore me");
+  TempFolder scratch;
+  WriteTestFile(scratch / "kv-trash-file.txt", "restore me");
   std::filesystem::create_directories(scratch / "kv-trash-folder" / "inner");
-  WriteBytes(scratch / "kv-trash-folder" / "inner" / "x", "x");
+  WriteTestFile(scratch / "kv-trash-folder" / "inner" / "x", "x");
 
   EXPECT_TRUE(platform::MoveToTrash(scratch / "kv-trash-file.txt"));
   EXPECT_TRUE(platform::MoveToTrash(scratch / "kv-trash-folder"));
@@ -276,8 +269,8 @@ TEST(WinRecycleBin, MovesFilesAndFoldersThere) {
   wchar_t trash[MAX_PATH];
   if (RunningUnderWine() && ::GetEnvironmentVariableW(L"KV_TRASH_FILES", trash, MAX_PATH) > 0) {
     const std::filesystem::path files(trash);
-    EXPECT_EQ(ReadBytes(files / "kv-trash-file.txt"), "restore me");
-    EXPECT_EQ(ReadBytes(files / "kv-trash-folder" / "inner" / "x"), "x");
+    EXPECT_EQ(ReadTestFile(files / "kv-trash-file.txt"), "restore me");
+    EXPECT_EQ(ReadTestFile(files / "kv-trash-folder" / "inner" / "x"), "x");
   }
 }
 

@@ -21,15 +21,15 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(WinPrivateFolder, MadeWithItsParentsAndNeverALinkOrAFile) {
-  ScratchDir scratch;
+  TempFolder scratch;
   const fs::path cache = scratch / "local" / "cache";
   EXPECT_EQ(platform::MakePrivateFolder(cache), 0);
   EXPECT_TRUE(fs::is_directory(cache));
   EXPECT_EQ(platform::MakePrivateFolder(cache), 0) << "an existing folder is fine";
 
-  WriteBytes(scratch / "file", "x");
+  WriteTestFile(scratch / "file", "x");
   EXPECT_EQ(platform::MakePrivateFolder(scratch / "file"), ENOTDIR);
-  EXPECT_EQ(ReadBytes(scratch / "file"), "x");
+  EXPECT_EQ(ReadTestFile(scratch / "file"), "x");
 
   fs::create_directory(scratch / "elsewhere");
   if (!MakeJunction(scratch / "junction", scratch / "elsewhere")) {
@@ -39,7 +39,7 @@ TEST(WinPrivateFolder, MadeWithItsParentsAndNeverALinkOrAFile) {
 }
 
 TEST(WinPrivateFileWriter, CreatesAppendsAndRefusesWhatIsNotPlainlyOurs) {
-  ScratchDir scratch;
+  TempFolder scratch;
   const fs::path file = scratch / "q7kovrtmp.exe";
   {
     platform::PrivateFileWriter writer;
@@ -57,10 +57,10 @@ TEST(WinPrivateFileWriter, CreatesAppendsAndRefusesWhatIsNotPlainlyOurs) {
     EXPECT_EQ(writer.InitialSize(), 11);
     EXPECT_EQ(writer.Write(std::string(100000, 'z')), 0);
   }  // closed by the holder
-  EXPECT_EQ(ReadBytes(file), "first part " + std::string(100000, 'z'));
+  EXPECT_EQ(ReadTestFile(file), "first part " + std::string(100000, 'z'));
 
   // A second name for the file: refused, both names keep their bytes.
-  WriteBytes(scratch / "user.dat", "user data");
+  WriteTestFile(scratch / "user.dat", "user data");
   ASSERT_TRUE(
       ::CreateHardLinkW((scratch / "linked.exe").c_str(), (scratch / "user.dat").c_str(), nullptr));
   // A folder at the file's place, and a place whose folder is missing.
@@ -85,7 +85,7 @@ TEST(WinPrivateFileWriter, CreatesAppendsAndRefusesWhatIsNotPlainlyOurs) {
     }
     EXPECT_FALSE(writer.IsOpen());
   }
-  EXPECT_EQ(ReadBytes(scratch / "user.dat"), "user data");
+  EXPECT_EQ(ReadTestFile(scratch / "user.dat"), "user data");
   EXPECT_TRUE(fs::is_directory(scratch / "folder.exe"));
 
   // A symbolic link at the file's place is refused as a link.
@@ -97,7 +97,7 @@ TEST(WinPrivateFileWriter, CreatesAppendsAndRefusesWhatIsNotPlainlyOurs) {
   }
   platform::PrivateFileWriter writer;
   EXPECT_EQ(writer.Open(link), ELOOP);
-  EXPECT_EQ(ReadBytes(scratch / "user.dat"), "user data");
+  EXPECT_EQ(ReadTestFile(scratch / "user.dat"), "user data");
 }
 
 struct Walk {
@@ -124,20 +124,20 @@ std::set<std::string> Names(const fs::path& folder) {
 }
 
 TEST(WinFolderTree, EmptiesTheTreeKeepsWhatItIsToldAndNeverFollowsAJunction) {
-  ScratchDir scratch;
+  TempFolder scratch;
   const fs::path top = scratch / "cache";
   const fs::path outside = scratch / "outside";
   fs::create_directories(top / "sub" / "deep");
   fs::create_directories(top / "sub" / "keep.me");
   fs::create_directories(outside);
-  WriteBytes(outside / "precious.txt", "user data");
-  WriteBytes(top / "a.txt", "a");
-  WriteBytes(top / "keep.me", "kept at the top");
-  WriteBytes(top / "refused.txt", "r");
-  WriteBytes(top / "sub" / "b.txt", "b");
-  WriteBytes(top / "sub" / "keep.me" / "c.txt", "kept with its folder");
-  WriteBytes(top / "sub" / "deep" / "d.txt", "d");
-  WriteBytes(top / "read-only.txt", "ro");
+  WriteTestFile(outside / "precious.txt", "user data");
+  WriteTestFile(top / "a.txt", "a");
+  WriteTestFile(top / "keep.me", "kept at the top");
+  WriteTestFile(top / "refused.txt", "r");
+  WriteTestFile(top / "sub" / "b.txt", "b");
+  WriteTestFile(top / "sub" / "keep.me" / "c.txt", "kept with its folder");
+  WriteTestFile(top / "sub" / "deep" / "d.txt", "d");
+  WriteTestFile(top / "read-only.txt", "ro");
   ::SetFileAttributesW((top / "read-only.txt").c_str(), FILE_ATTRIBUTE_READONLY);
   ASSERT_TRUE(::CreateHardLinkW((top / "second-name.txt").c_str(),
                                 (outside / "precious.txt").c_str(), nullptr));
@@ -150,7 +150,7 @@ TEST(WinFolderTree, EmptiesTheTreeKeepsWhatItIsToldAndNeverFollowsAJunction) {
   EXPECT_EQ(Names(top), (std::set<std::string>{"keep.me", "read-only.txt", "refused.txt", "sub",
                                                "sub/keep.me", "sub/keep.me/c.txt"}));
   EXPECT_EQ(Names(outside), (std::set<std::string>{"precious.txt"}));
-  EXPECT_EQ(ReadBytes(outside / "precious.txt"), "user data");
+  EXPECT_EQ(ReadTestFile(outside / "precious.txt"), "user data");
   std::multiset<std::pair<std::string, int>> removed = {{"a.txt", 0},
                                                         {"b.txt", 0},
                                                         {"d.txt", 0},
@@ -166,10 +166,10 @@ TEST(WinFolderTree, EmptiesTheTreeKeepsWhatItIsToldAndNeverFollowsAJunction) {
 }
 
 TEST(WinFolderTree, WhatIsNoFolderIsLeftAlone) {
-  ScratchDir scratch;
+  TempFolder scratch;
   fs::create_directory(scratch / "outside");
-  WriteBytes(scratch / "outside" / "precious.txt", "user data");
-  WriteBytes(scratch / "file", "x");
+  WriteTestFile(scratch / "outside" / "precious.txt", "user data");
+  WriteTestFile(scratch / "file", "x");
   std::vector<fs::path> places = {scratch / "file", scratch / "missing"};
   if (MakeJunction(scratch / "junction", scratch / "outside")) {
     places.push_back(scratch / "junction");
@@ -181,8 +181,8 @@ TEST(WinFolderTree, WhatIsNoFolderIsLeftAlone) {
     EXPECT_TRUE(walk.entered.empty());
     EXPECT_TRUE(walk.removed.empty());
   }
-  EXPECT_EQ(ReadBytes(scratch / "outside" / "precious.txt"), "user data");
-  EXPECT_EQ(ReadBytes(scratch / "file"), "x");
+  EXPECT_EQ(ReadTestFile(scratch / "outside" / "precious.txt"), "user data");
+  EXPECT_EQ(ReadTestFile(scratch / "file"), "x");
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ int RunAndWait(const std::filesystem::path& program, const std::string& commandL
 }
 
 std::vector<std::string> RunLogMessages(const std::filesystem::path& log) {
-  const std::string bytes = ReadBytes(log);
+  const std::string bytes = ReadTestFile(log);
   std::u16string text(bytes.size() / 2, u'\0');
   for (std::size_t i = 0; i < text.size(); ++i) {
     text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
@@ -60,7 +60,7 @@ std::vector<std::string> RunLogMessages(const std::filesystem::path& log) {
 }
 
 TEST(WinStartProcess, TheChildGetsExactlyTheCommandLine) {
-  ScratchDir scratch;
+  TempFolder scratch;
   const auto folder = scratch / "folder with blanks";
   std::filesystem::create_directory(folder);
   const auto helper = folder / "recorder.exe";
@@ -81,7 +81,7 @@ TEST(WinStartProcess, TheChildGetsExactlyTheCommandLine) {
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(record); }, 30s));
     std::string seen;
     // The helper may still be writing: the file is complete once it has the whole text.
-    WaitFor([&] { return (seen = ReadBytes(record)) == commandLine; }, 5s);
+    WaitFor([&] { return (seen = ReadTestFile(record)) == commandLine; }, 5s);
     EXPECT_EQ(seen, commandLine);
   }
   EXPECT_FALSE(platform::StartProcess(scratch / "missing.exe", ""));
@@ -102,7 +102,7 @@ class WinLauncherModes : public ::testing::Test {
 };
 
 TEST_F(WinLauncherModes, HandOverReplacesTheInstalledCopyAndLogsTheNewVersion) {
-  ScratchDir scratch;
+  TempFolder scratch;
   const auto installed = std::filesystem::path(programFolder_) / "korvane.exe";
   std::filesystem::copy_file(ProgramDir() / "korvane.exe", installed,
                              std::filesystem::copy_options::overwrite_existing);
@@ -111,7 +111,7 @@ TEST_F(WinLauncherModes, HandOverReplacesTheInstalledCopyAndLogsTheNewVersion) {
   std::filesystem::copy_file(ProgramDir() / "korvane-next.exe", downloaded);
 
   EXPECT_EQ(RunAndWait(downloaded, "-d " + installed.string()), 0);
-  EXPECT_EQ(ReadBytes(installed), ReadBytes(ProgramDir() / "korvane-next.exe"));
+  EXPECT_EQ(ReadTestFile(installed), ReadTestFile(ProgramDir() / "korvane-next.exe"));
   std::string digest;
   ASSERT_TRUE(app::GetFileMd5(installed.string(), digest));
   EXPECT_EQ(RunLogMessages(log_),
@@ -127,7 +127,7 @@ TEST_F(WinLauncherModes, HandOverReplacesTheInstalledCopyAndLogsTheNewVersion) {
 }
 
 TEST_F(WinLauncherModes, HandOverStartsTheReplacedCopyWithAnEmptyCommandLine) {
-  ScratchDir scratch;
+  TempFolder scratch;
   const auto installed = std::filesystem::path(programFolder_) / "korvane.exe";
   std::filesystem::copy_file(ProgramDir() / "korvane.exe", installed,
                              std::filesystem::copy_options::overwrite_existing);
@@ -137,17 +137,17 @@ TEST_F(WinLauncherModes, HandOverStartsTheReplacedCopyWithAnEmptyCommandLine) {
   ::SetEnvironmentVariableW(L"KV_RECORD_FILE", record.c_str());
 
   EXPECT_EQ(RunAndWait(downloaded, "-d " + installed.string()), 0);
-  EXPECT_EQ(ReadBytes(installed), ReadBytes(ProgramDir() / "kv_handover_driver.exe"));
+  EXPECT_EQ(ReadTestFile(installed), ReadTestFile(ProgramDir() / "kv_handover_driver.exe"));
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(record); }, 30s))
       << "the installed copy was not started";
-  EXPECT_EQ(ReadBytes(record), "started:");
+  EXPECT_EQ(ReadTestFile(record), "started:");
   std::error_code error;
   EXPECT_TRUE(WaitFor([&] { return std::filesystem::remove(installed, error); }, 30s))
       << error.message();
 }
 
 TEST_F(WinLauncherModes, HandOverThatCannotReplaceLogsTheErrorCode) {
-  ScratchDir scratch;
+  TempFolder scratch;
   const auto downloaded = scratch / "q7kovrtmp.exe";
   std::filesystem::copy_file(ProgramDir() / "korvane-next.exe", downloaded);
   // A folder at the installed copy's place cannot be replaced (ERROR_ACCESS_DENIED);
@@ -176,11 +176,11 @@ TEST_F(WinLauncherModes, HandOverThatCannotReplaceLogsTheErrorCode) {
 }
 
 TEST_F(WinLauncherModes, RemovalStageTakesAwayTheInstalledCopyAndItsResources) {
-  ScratchDir scratch;
+  TempFolder scratch;
   const auto installed = std::filesystem::path(programFolder_) / "korvane.exe";
   std::filesystem::copy_file(ProgramDir() / "korvane.exe", installed,
                              std::filesystem::copy_options::overwrite_existing);
-  WriteBytes(std::filesystem::path(programFolder_) / "res" / "systemset.ini", "[set]\n");
+  WriteTestFile(std::filesystem::path(programFolder_) / "res" / "systemset.ini", "[set]\n");
   const auto remover = scratch / "q7kovruninst.exe";
   std::filesystem::copy_file(ProgramDir() / "korvane.exe", remover);
 
@@ -189,7 +189,7 @@ TEST_F(WinLauncherModes, RemovalStageTakesAwayTheInstalledCopyAndItsResources) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(programFolder_) / "res"));
   wchar_t trash[MAX_PATH];
   if (RunningUnderWine() && ::GetEnvironmentVariableW(L"KV_TRASH_FILES", trash, MAX_PATH) > 0) {
-    EXPECT_EQ(ReadBytes(std::filesystem::path(trash) / "res" / "systemset.ini"), "[set]\n");
+    EXPECT_EQ(ReadTestFile(std::filesystem::path(trash) / "res" / "systemset.ini"), "[set]\n");
   }
 }
 

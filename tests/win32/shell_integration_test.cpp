@@ -14,7 +14,7 @@ using platform::win32::ShellLinkInfo;
 using platform::win32::UninstallEntry;
 
 TEST(WinShellLinks, WrittenLinksReadBackThroughIShellLink) {
-  ScratchDir scratch;
+  TempFolder scratch;
   const auto program = ProgramDir() / "korvane.exe";
   struct Case {
     const char* file;
@@ -36,7 +36,7 @@ TEST(WinShellLinks, WrittenLinksReadBackThroughIShellLink) {
     EXPECT_EQ(back->description, c.link.description);
     EXPECT_EQ(back->icon, c.link.icon);
   }
-  WriteBytes(scratch / "not-a-link.lnk", "plain text");
+  WriteTestFile(scratch / "not-a-link.lnk", "plain text");
   EXPECT_FALSE(platform::win32::ReadShellLink(scratch / "not-a-link.lnk").has_value());
   EXPECT_FALSE(platform::win32::ReadShellLink(scratch / "missing.lnk").has_value());
 }

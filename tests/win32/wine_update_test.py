@@ -9,20 +9,16 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.environ["KORVANE_SOURCE_DIR"], "tests", "e2e"))
 import updatetest  # noqa: E402
-from updatetest import SEPARATOR, VERSION_PATH, VERSION_QUERY  # noqa: E402
+from updatetest import VERSION_PATH, VERSION_QUERY  # noqa: E402
 
 DRIVER = os.environ["KORVANE_WIN_UPDATE_DRIVER"]
 NEXT = os.environ["KORVANE_WIN_NEXT"]
 PREFIX = os.environ["WINEPREFIX"]
 TIMEOUT = 120
-# Logged before the hand-over by a launcher built without an update key, as
-# the Windows build is.
-NO_KEY = "Update signature not checked: this launcher was built without an update key"
 
 
 def roaming_folder():
@@ -56,7 +52,6 @@ class WineUpdateTest(unittest.TestCase):
         shutil.copy2(DRIVER, self.installed)
 
     def test_update_downloads_checks_and_hands_over(self):
-        download = self.server.base + "/download/korvane"
         self.server.set_routes({VERSION_QUERY + "1.0.0.0": {"body": "{base}/download/korvane"},
                                 VERSION_PATH: {"body": "0"},
                                 "/download/korvane": {"file": NEXT}})
@@ -67,29 +62,11 @@ class WineUpdateTest(unittest.TestCase):
                                 timeout=TIMEOUT, check=False)
         self.assertEqual(result.returncode, 0, "the launcher exits with 0 after handing over")
 
-        size = str(os.path.getsize(NEXT))
-        digest = updatetest.file_md5(NEXT)
-        deadline = time.monotonic() + TIMEOUT
-        messages = []
-        while time.monotonic() < deadline:
-            messages = updatetest.read_run_log(self.run_log)
-            if len(messages) >= 12 or any("Update failure" in m for m in messages):
-                break
-            time.sleep(0.2)
-        self.assertEqual(messages, [
-            self.server.base + VERSION_QUERY + "1.0.0.0",
-            "Http QueryInfoStatusCode:200",
-            "Server response check version msg:" + download,
-            "ExcuUpdate,URL=" + download,
-            "Http QueryInfoStatusCode:200",
-            "Content length:" + size,
-            "Finish download,file size=" + size,
-            "Finish download,file md5=" + digest,
-            NO_KEY,
-            "Finish download,current file md5=" + digest,
-            "Update success.Current Version:1.0.0.9",
-            SEPARATOR,
-        ])
+        messages = updatetest.wait_for_log(
+            self.run_log, lambda m: len(m) >= 12 or any("Update failure" in x for x in m), TIMEOUT)
+        # The Windows build is built without an update key.
+        self.assertEqual(messages, updatetest.update_success_lines(
+            self.server.base, str(os.path.getsize(NEXT)), updatetest.file_md5(NEXT)))
         self.assertTrue(updatetest.same_bytes(self.installed, NEXT),
                         "the installed copy is the new build")
         self.assertTrue(updatetest.same_bytes(self.temp_exe, NEXT),
