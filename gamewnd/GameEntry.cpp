@@ -1,10 +1,10 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "app/Modes.h"
+#include "gamewnd/GameEntry.h"
 #include "gamewnd/GameWndDlg.h"
 
-namespace kv::app {
+namespace kv::gamewnd {
 
 namespace {
 
@@ -25,4 +25,4 @@ int RunGameWindow(platform::Gui& gui, std::int64_t frame, const std::string& url
   return 0;
 }
 
-}  // namespace kv::app
+}  // namespace kv::gamewnd

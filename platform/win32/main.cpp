@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "app/CommandLine.h"
-#include "app/HandOver.h"
-#include "app/Modes.h"
+#include "install/HandOver.h"
+#include "install/Uninstall.h"
 #include "platform/win32/RawCommandLine.h"
 
 namespace {
@@ -32,10 +32,10 @@ int main() {
     case kv::app::LaunchMode::kUpdateHandOver:
       // Returns only when the installed copy could not be replaced; this copy
       // would then run as an ordinary launcher.
-      kv::app::RunUpdateHandOver(request.path);
+      kv::install::RunUpdateHandOver(request.path);
       return NoWindowBackend();
     case kv::app::LaunchMode::kUninstallRemoval:
-      kv::app::RunUninstallRemoval(commandLine);
+      kv::install::RunUninstallRemoval(commandLine);
       return 0;
     case kv::app::LaunchMode::kUninstallConfirm:
     case kv::app::LaunchMode::kGameWindow:

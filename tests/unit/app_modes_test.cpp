@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/App.h"
+#include "app/entry/App.h"
 #include "platform/Gui.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/Modes.h"
 #include "browser/MyHtmlView.h"
 #include "gamewnd/FrameWatch.h"
+#include "gamewnd/GameEntry.h"
 #include "gamewnd/GameWndDlg.h"
 #include "mainwnd/MainWindowIds.h"
 #include "platform/Keys.h"
@@ -224,7 +224,7 @@ TEST(GameWindowStart, RefusesAFrameThatNamesNoWindow) {
 
     // The process says why and ends with a failure code.
     testing::internal::CaptureStderr();
-    const int code = kv::app::RunGameWindow(gui, c.frame, "http://127.0.0.1:9/game");
+    const int code = kv::gamewnd::RunGameWindow(gui, c.frame, "http://127.0.0.1:9/game");
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, 2);
     EXPECT_NE(errors.find("-frameWnd=" + std::to_string(c.frame) + " names no window"),

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/HandOver.h"
 #include "app/Paths.h"
+#include "install/HandOver.h"
 #include "tests/support/EnvOverride.h"
 #include "tests/support/SandboxEnvironment.h"
 #include "tests/support/TempFolder.h"
@@ -70,7 +70,7 @@ TEST(UpdateHandOver, RefusesEveryPathButTheInstalledCopy) {
     EXPECT_EXIT(
         {
           kv::test::EnvOverride noTests("GTEST_FILTER", "-*");
-          kv::app::RunUpdateHandOver(c.path);
+          kv::install::RunUpdateHandOver(c.path);
           std::_Exit(kReturned);  // no exit handlers: they belong to the parent
         },
         ::testing::ExitedWithCode(kReturned), "");

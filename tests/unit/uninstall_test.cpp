@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Uninstall.h"
+#include "install/Uninstall.h"
 #include "platform/Keys.h"
 #include "platform/Os.h"
 #include "tests/fake/FakeGui.h"
@@ -37,7 +37,7 @@ struct ConfirmRun {
 
 ConfirmRun RunConfirm(int answer, const std::string& ownPath, const std::string& dataHome) {
   ConfirmRun run;
-  kv::app::ConfirmStage stage;
+  kv::install::ConfirmStage stage;
   stage.ask = [&](const std::string& caption, const std::string& text) {
     run.asked.emplace_back(caption, text);
     return answer;
@@ -48,7 +48,7 @@ ConfirmRun RunConfirm(int answer, const std::string& ownPath, const std::string&
   };
   stage.ownPath = ownPath;
   stage.dataHome = dataHome;
-  run.result = kv::app::ConfirmUninstall(stage);
+  run.result = kv::install::ConfirmUninstall(stage);
   return run;
 }
 
@@ -142,7 +142,7 @@ TEST(UninstallConfirm, TheSkinnedBoxAsksForTheRunningProgram) {
       }
       c.answer(w);
     });
-    kv::app::ConfirmStage stage = kv::app::ConfirmStageFor(gui);
+    kv::install::ConfirmStage stage = kv::install::ConfirmStageFor(gui);
     std::vector<Started> started;
     stage.start = [&](const std::string& program, const std::string& commandLine) {
       started.push_back({program, commandLine});
@@ -150,7 +150,7 @@ TEST(UninstallConfirm, TheSkinnedBoxAsksForTheRunningProgram) {
     };
     EXPECT_EQ(stage.ownPath, own) << c.name;
 
-    EXPECT_EQ(kv::app::ConfirmUninstall(stage), c.proceeds) << c.name;
+    EXPECT_EQ(kv::install::ConfirmUninstall(stage), c.proceeds) << c.name;
 
     EXPECT_TRUE(gui.modalScripts.empty()) << c.name << ": the box was not shown";
     EXPECT_EQ(texts, (std::vector<std::string>{"卸载", "您是否确认卸载《Korvane》？"})) << c.name;
@@ -198,15 +198,15 @@ TEST(UninstallRemoval, TouchesOnlyAnEntryDirectlyInsideTheProgramFolder) {
       {"user's home", "-u " + root.string(), ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(kv::app::InstalledExecutableToRemove(c.commandLine, pf), c.expected) << c.name;
+    EXPECT_EQ(kv::install::InstalledExecutableToRemove(c.commandLine, pf), c.expected) << c.name;
   }
-  EXPECT_EQ(kv::app::InstalledExecutableToRemove("-u " + pf + "/korvane", ""), "")
+  EXPECT_EQ(kv::install::InstalledExecutableToRemove("-u " + pf + "/korvane", ""), "")
       << "no program folder";
 }
 
 // Records every removal and carries it out, so that the emptiness tests of the
 // menu folders see the real result of the steps before them.
-class RecordingActions final : public kv::app::RemovalActions {
+class RecordingActions final : public kv::install::RemovalActions {
  public:
   std::vector<std::string> log;
 
@@ -258,7 +258,7 @@ Installation MakeInstallation(const fs::path& root) {
 TEST(UninstallRemoval, RemovesShortcutsExecutableResAndEmptyMenuFoldersInOrder) {
   const Installation in = MakeInstallation(kv::test::MakeScratchFolder("removal"));
   RecordingActions actions;
-  kv::app::RemoveInstallation(in.layout, in.names, "-u " + in.installed, actions);
+  kv::install::RemoveInstallation(in.layout, in.names, "-u " + in.installed, actions);
   const std::vector<std::string> expected = {
       "trash " + in.layout.desktopFolder + "/《Korvane》.desktop",
       "trash " + in.menu + "/卸载-Korvane.desktop",
@@ -310,7 +310,7 @@ TEST(UninstallRemoval, LeavesWhatItMustNotTouch) {
     const std::string target = c.foreignPath ? foreign.string() : in.installed;
 
     RecordingActions actions;
-    kv::app::RemoveInstallation(in.layout, in.names, "-u " + target, actions);
+    kv::install::RemoveInstallation(in.layout, in.names, "-u " + target, actions);
 
     for (const std::string& extra : c.extraFiles) {
       EXPECT_EQ(ReadTestFile(in.layout.programsFolder + "/" + extra), "user's") << c.name;
@@ -355,7 +355,7 @@ TEST(UninstallRemoval, RemovesLinksAsLinksAndNothingElse) {
   WriteTestFile(in.layout.programFolder + "/notes.txt", "the user's own file");
 
   RecordingActions actions;
-  kv::app::RemoveInstallation(in.layout, in.names, "-u " + in.installed, actions);
+  kv::install::RemoveInstallation(in.layout, in.names, "-u " + in.installed, actions);
 
   EXPECT_EQ(FolderNames(outside), (std::set<std::string>{"notes.sh", "photos"}));
   EXPECT_EQ(FolderNames(outside / "photos"), std::set<std::string>{"a.jpg"});
@@ -368,9 +368,9 @@ TEST(UninstallRemoval, RemovesLinksAsLinksAndNothingElse) {
 
 TEST(RecycleBin, AMissingPathSimplyFails) {
   const fs::path root = kv::test::MakeScratchFolder("recycle-missing");
-  EXPECT_FALSE(kv::app::DeleteToRecycleBin((root / "no such file").string()));
-  EXPECT_FALSE(kv::app::RemovePath((root / "no such folder" / "x.desktop").string()));
-  EXPECT_FALSE(kv::app::DeleteToRecycleBin(""));
+  EXPECT_FALSE(kv::install::DeleteToRecycleBin((root / "no such file").string()));
+  EXPECT_FALSE(kv::install::RemovePath((root / "no such folder" / "x.desktop").string()));
+  EXPECT_FALSE(kv::install::DeleteToRecycleBin(""));
   EXPECT_TRUE(FolderNames(root).empty());
 }
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/App.h"
+#include "app/entry/App.h"
 #include "platform/linux/gtk/GtkGui.h"
 
 int main(int argc, char** argv) {

@@ -9,14 +9,14 @@
 #include <string>
 
 #include "app/CommandLine.h"
-#include "app/HandOver.h"
+#include "install/HandOver.h"
 #include "platform/win32/RawCommandLine.h"
 
 int main() {
   const std::string commandLine = kv::platform::win32::RawCommandLine();
   const kv::app::LaunchRequest request = kv::app::SelectLaunchMode(commandLine);
   if (request.mode == kv::app::LaunchMode::kUpdateHandOver) {
-    kv::app::RunUpdateHandOver(request.path);
+    kv::install::RunUpdateHandOver(request.path);
     return 4;  // the hand-over returned: the installed copy was not replaced
   }
   wchar_t file[MAX_PATH];

@@ -1,16 +1,15 @@
-#include "app/Uninstall.h"
+#include "install/Uninstall.h"
 
 #include <filesystem>
 #include <system_error>
 
 #include "app/FileUtil.h"
-#include "app/Modes.h"
 #include "platform/Os.h"
 #include "res/Resources.h"
 #include "res/StringIds.h"
 #include "ui/CustomMessageBox.h"
 
-namespace kv::app {
+namespace kv::install {
 
 namespace {
 
@@ -33,7 +32,7 @@ bool IsFileOrLink(const std::string& path) {
 
 class TrashAndDelete final : public RemovalActions {
  public:
-  bool RemovePath(const std::string& path) override { return app::RemovePath(path); }
+  bool RemovePath(const std::string& path) override { return install::RemovePath(path); }
   bool DeleteFile(const std::string& path) override {
     std::error_code error;
     return std::filesystem::remove(path, error) && !error;
@@ -84,15 +83,15 @@ std::string InstalledExecutableToRemove(const std::string& commandLine,
   if (commandLine.size() <= 3) {
     return {};
   }
-  return install::InstalledCopyAt(commandLine.substr(3), programFolder);
+  return InstalledCopyAt(commandLine.substr(3), programFolder);
 }
 
-void RemoveInstallation(const install::InstallLayout& layout, const install::ShortcutNames& names,
+void RemoveInstallation(const InstallLayout& layout, const ShortcutNames& names,
                         const std::string& commandLine, RemovalActions& actions) {
   if (!layout.desktopFolder.empty()) {
     actions.RemovePath(layout.desktopFolder + "/" + names.desktopLinkFile);
   }
-  const std::string menu = install::StartMenuFolder(layout, names);
+  const std::string menu = StartMenuFolder(layout, names);
   if (!menu.empty()) {
     actions.RemovePath(menu + "/" + names.uninstallLinkFile);
     actions.RemovePath(menu + "/" + names.programLinkFile);
@@ -107,7 +106,7 @@ void RemoveInstallation(const install::InstallLayout& layout, const install::Sho
     // the temporary copy this stage runs from (a running file can go here).
     // A link at one of these names goes as a link; nothing else is touched.
     for (const char* folder : {"/webdata", "/webcache"}) {
-      if (EntryExists(layout.programFolder + folder)) {
+      if (app::EntryExists(layout.programFolder + folder)) {
         actions.RemovePath(layout.programFolder + folder);
       }
     }
@@ -150,8 +149,7 @@ void RunUninstallConfirm(platform::Gui& gui, const std::string&) {
 
 void RunUninstallRemoval(const std::string& commandLine) {
   TrashAndDelete actions;
-  RemoveInstallation(install::CurrentInstallLayout(), install::LoadShortcutNames(), commandLine,
-                     actions);
+  RemoveInstallation(CurrentInstallLayout(), LoadShortcutNames(), commandLine, actions);
 }
 
-}  // namespace kv::app
+}  // namespace kv::install

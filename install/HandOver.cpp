@@ -1,4 +1,4 @@
-#include "app/HandOver.h"
+#include "install/HandOver.h"
 
 #include <cerrno>
 #include <exception>
@@ -10,7 +10,7 @@
 #include "install/InstallLayout.h"
 #include "platform/Os.h"
 
-namespace kv::app {
+namespace kv::install {
 
 namespace {
 
@@ -18,15 +18,15 @@ constexpr std::size_t kMaxFailureText = 254;
 
 void LogSuccess(const std::string& targetPath) {
   std::string digest;
-  GetFileMd5(targetPath, digest);  // a failed digest is logged empty
-  WriteLog("Finish download,current file md5=" + digest);
-  WriteLog("Update success.Current Version:" + GetFileVersionText(targetPath));
-  WriteLog("=====================");
+  app::GetFileMd5(targetPath, digest);  // a failed digest is logged empty
+  app::WriteLog("Finish download,current file md5=" + digest);
+  app::WriteLog("Update success.Current Version:" + app::GetFileVersionText(targetPath));
+  app::WriteLog("=====================");
 }
 
 void LogFailure(int error) {
-  WriteLog("Update failure.Error Code:" + std::to_string(static_cast<long>(error)));
-  WriteLog("=====================");
+  app::WriteLog("Update failure.Error Code:" + std::to_string(static_cast<long>(error)));
+  app::WriteLog("=====================");
 }
 
 }  // namespace
@@ -35,7 +35,7 @@ void RunUpdateHandOver(const std::string& targetPath) {
   try {
     // Only the installed copy is ever replaced and started: any other path is
     // refused as a failed copy would be, before anything is written.
-    const std::string installed = install::InstalledCopyAt(targetPath, GetProgramFolder());
+    const std::string installed = InstalledCopyAt(targetPath, app::GetProgramFolder());
     if (installed.empty()) {
       LogFailure(EACCES);
       return;
@@ -48,9 +48,9 @@ void RunUpdateHandOver(const std::string& targetPath) {
     }
     LogFailure(error);
   } catch (const std::exception& failure) {
-    WriteLog("Try Commond -d Exception");
-    WriteLog(CutToUtf16Units(failure.what(), kMaxFailureText));
+    app::WriteLog("Try Commond -d Exception");
+    app::WriteLog(app::CutToUtf16Units(failure.what(), kMaxFailureText));
   }
 }
 
-}  // namespace kv::app
+}  // namespace kv::install

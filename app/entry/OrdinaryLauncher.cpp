@@ -1,4 +1,4 @@
-#include "app/Modes.h"
+#include "app/entry/Modes.h"
 #include "login/LoginDialogStep.h"
 #include "mainwnd/Lorvik_Q7Dlg.h"
 

@@ -1,10 +1,12 @@
-#include "app/App.h"
+#include "app/entry/App.h"
 
 #include <cstdio>
 
 #include "app/CommandLine.h"
-#include "app/HandOver.h"
-#include "app/Modes.h"
+#include "app/entry/Modes.h"
+#include "gamewnd/GameEntry.h"
+#include "install/HandOver.h"
+#include "install/Uninstall.h"
 #include "platform/Gui.h"
 
 namespace kv::app {
@@ -31,22 +33,22 @@ int CLorvik_Q7App::InitInstance(const std::string& commandLine) {
     case LaunchMode::kUpdateHandOver:
       // Returns only when the installed copy could not be replaced; this
       // downloaded copy then runs as an ordinary launcher.
-      RunUpdateHandOver(request.path);
+      install::RunUpdateHandOver(request.path);
       break;
     case LaunchMode::kUninstallConfirm:
       if (!OpenDisplay()) {
         return kNoDisplayExitCode;
       }
-      RunUninstallConfirm(gui_, commandLine);
+      install::RunUninstallConfirm(gui_, commandLine);
       return 0;
     case LaunchMode::kUninstallRemoval:
-      RunUninstallRemoval(commandLine);
+      install::RunUninstallRemoval(commandLine);
       return 0;
     case LaunchMode::kGameWindow:
       if (!OpenDisplay()) {
         return kNoDisplayExitCode;
       }
-      return RunGameWindow(gui_, request.frameHandle, request.gameUrl);
+      return gamewnd::RunGameWindow(gui_, request.frameHandle, request.gameUrl);
     case LaunchMode::kOrdinary:
       break;
   }

@@ -1,6 +1,5 @@
 #pragma once
-// The two uninstall stages and the removal helpers they use. The stages'
-// entry points, given the raw command line, are declared in app/Modes.h.
+// The two uninstall stages and the removal helpers they use.
 
 #include <functional>
 #include <string>
@@ -11,7 +10,7 @@ namespace kv::platform {
 class Gui;
 }
 
-namespace kv::app {
+namespace kv::install {
 
 // Moves one file or folder (with its contents) to the user's trash without
 // asking. False when nothing is at `path` or it cannot be trashed.
@@ -69,7 +68,12 @@ std::string InstalledExecutableToRemove(const std::string& commandLine,
 // webdata and webcache folders trashed and the uninstaller's temporary copy
 // deleted; then the menu folders that became empty. Links at these names are
 // removed as links.
-void RemoveInstallation(const install::InstallLayout& layout, const install::ShortcutNames& names,
+void RemoveInstallation(const InstallLayout& layout, const ShortcutNames& names,
                         const std::string& commandLine, RemovalActions& actions);
 
-}  // namespace kv::app
+// The two stages as started, each given the raw command line: the question
+// (and the start of the removal stage), then the removal itself.
+void RunUninstallConfirm(platform::Gui& gui, const std::string& commandLine);
+void RunUninstallRemoval(const std::string& commandLine);
+
+}  // namespace kv::install
