@@ -139,8 +139,22 @@ TEST_F(CustomMessageBoxTest, PaintsBackgroundTitleAndMessageInTheirRectangles) {
       bool bold;
       std::uint32_t color;
     };
-    const Expected expected[] = {{"选服", 78, 8, 100, 25, 13, true, 0xFFFFFFFF},
-                                 {text, 28, 35, 200, 30, 11, false, 0xFFFFECF7}};
+    const Expected expected[] = {{.text = "选服",
+                                  .x = 78,
+                                  .y = 8,
+                                  .width = 100,
+                                  .height = 25,
+                                  .pixels = 13,
+                                  .bold = true,
+                                  .color = 0xFFFFFFFF},
+                                 {.text = text,
+                                  .x = 28,
+                                  .y = 35,
+                                  .width = 200,
+                                  .height = 30,
+                                  .pixels = 11,
+                                  .bold = false,
+                                  .color = 0xFFFFECF7}};
     for (size_t i = 0; i < 2; ++i) {
       const auto& op = texts[i];
       const auto& e = expected[i];
