@@ -6,13 +6,12 @@
 #include <utility>
 
 #include "browser/MyHtmlView.h"
+#include "mainwnd/CacheClearer.h"
 #include "platform/Keys.h"
 #include "res/Resources.h"
 #include "res/StringIds.h"
 #include "ui/CustomMessageBox.h"
 #include "ui/MenbanDlg.h"
-#include "ui/PngImages.h"
-#include "ui/TouchButton.h"
 
 namespace kv::mainwnd {
 
@@ -41,32 +40,16 @@ std::string FormatWithCaption(std::string_view format, const std::string& captio
   return text;
 }
 
-std::size_t ButtonIndex(int id) {
-  for (std::size_t i = 0; i < kTitleButtons.size(); ++i) {
-    if (kTitleButtons[i].id == id) {
-      return i;
-    }
-  }
-  return kTitleButtons.size();
-}
-
 }  // namespace
 
 CLorvik_Q7Dlg::CLorvik_Q7Dlg(platform::Gui& gui, LoginStep& loginStep, ProcessServices process)
-    : m_gui(gui), m_loginStep(loginStep), m_process(std::move(process)) {}
+    : m_gui(gui),
+      m_loginStep(loginStep),
+      m_process(std::move(process)),
+      m_loop(gui),
+      m_strip(gui) {}
 
-CLorvik_Q7Dlg::~CLorvik_Q7Dlg() {
-  // A worker still clearing the cache is released from its waits and joined
-  // while everything it may reach still exists.
-  JoinCacheWorkers(true);
-  // Children before the window they live in.
-  m_pMenbanDlg.reset();
-  m_pHtmlView.reset();
-  for (auto& button : m_buttons) {
-    button.reset();
-  }
-  m_pWindow.reset();
-}
+CLorvik_Q7Dlg::~CLorvik_Q7Dlg() = default;
 
 int CLorvik_Q7Dlg::DoModal() {
   if (!OnInitDialog()) {
@@ -76,12 +59,7 @@ int CLorvik_Q7Dlg::DoModal() {
   // The main window is the program's only window besides its own pop-ups (the
   // prompt box, the veil); a modal grab would only take input from the veil, so
   // the plain event loop runs it.
-  if (!m_bEnded) {
-    m_bRunning = true;
-    m_gui.RunMainLoop();
-    m_bRunning = false;
-  }
-  return m_nResult;
+  return m_loop.Run();
 }
 
 bool CLorvik_Q7Dlg::OnInitDialog() {
@@ -100,20 +78,7 @@ bool CLorvik_Q7Dlg::OnInitDialog() {
 
   m_strStartUrl = m_loginStep.Run();
 
-  for (std::size_t i = 0; i < kTitleButtons.size(); ++i) {
-    const TitleButtonInfo& info = kTitleButtons[i];
-    auto button = std::make_unique<ui::CTouchButton>(m_gui);
-    button->Create(*m_pWindow, info.id, TitleButtonRect(info, kRestoredWidth), *this);
-    button->SetStateImages(info.normalImage, info.hoverImage, info.pressedImage);
-    if (!info.hint.empty()) {
-      button->SetHintText(std::string(info.hint), true);
-    }
-    m_buttons[i] = std::move(button);
-  }
-
-  m_pTitleLeft = ui::LoadPngImage(m_gui, kPngTitleLeft);
-  m_pTitleMiddle = ui::LoadPngImage(m_gui, kPngTitleMiddle);
-  m_pTitleRight = ui::LoadPngImage(m_gui, kPngTitleRight);
+  m_strip.Create(*m_pWindow, kRestoredWidth, *this);
 
   m_pHtmlView = std::make_unique<browser::CMyHtmlView>(m_gui);
   m_pHtmlView->Create("MyWebBrowser", Rect{}, *m_pWindow, IDC_HTML_VIEW);
@@ -129,11 +94,14 @@ bool CLorvik_Q7Dlg::OnInitDialog() {
   m_bMaximized = true;
   FitToWorkArea();
   LayoutTitleButtons();
-  ShowMaximizeButton(false);
+  m_strip.ShowMaximizeButton(false);
   InvalidateTitleStrip();
 
   m_pMenbanDlg = std::make_unique<ui::CMenbanDlg>(m_gui);
   m_pMenbanDlg->Create(*m_pWindow);  // made hidden
+  m_pCacheClearer =
+      std::make_unique<CacheClearer>(m_gui, *m_pWindow, *m_pMenbanDlg, m_process.debugTrace,
+                                     [this] { OnCommand(ID_CACHE_CLEARED); });
 
   // The accelerator (F5 -> command 32778) is applied in OnKeyDown.
   // Hotkeys only now: none works while the login runs.
@@ -146,7 +114,7 @@ bool CLorvik_Q7Dlg::OnInitDialog() {
 void CLorvik_Q7Dlg::OnCommand(int id) {
   switch (id) {
     case IDCANCEL:
-      if (!m_bEnded) {
+      if (!m_loop.Ended()) {
         LeaveFullScreen();
       }
       break;
@@ -175,10 +143,14 @@ void CLorvik_Q7Dlg::OnCommand(int id) {
       OnRefresh();
       break;
     case IDC_BTN_CLEARCACHE:
-      OnClearCache();
+      if (m_pCacheClearer) {
+        m_pCacheClearer->Start();
+      }
       break;
     case ID_CACHE_CLEARED:
-      OnCacheCleared();
+      if (m_pCacheClearer) {
+        m_pCacheClearer->OnCleared();
+      }
       break;
     case ID_ACCEL_REFRESH:  // F5 is taken from the page and does nothing here
     default:
@@ -260,7 +232,7 @@ void CLorvik_Q7Dlg::OnMaximize() {
   // asynchronously, so only the placement gives the new width at once.
   FitToWorkArea();
   LayoutTitleButtons();
-  ShowMaximizeButton(false);
+  m_strip.ShowMaximizeButton(false);
 }
 
 void CLorvik_Q7Dlg::OnRestore() {
@@ -269,7 +241,7 @@ void CLorvik_Q7Dlg::OnRestore() {
   OnSysCommand(SC_RESTORE);
   LayoutTitleButtons();
   PlaceContent(false);
-  ShowMaximizeButton(true);
+  m_strip.ShowMaximizeButton(true);
   m_pWindow->Invalidate({0, 0, kRestoredWidth, kTitleStripHeight});
 }
 
@@ -287,7 +259,7 @@ void CLorvik_Q7Dlg::EnterFullScreen(bool fromButton) {
   const Size screen = m_gui.ScreenSize();
   m_pWindow->Place({0, 0, screen.width, screen.height});
   PlaceContent(true);
-  ShowTitleButtons(false);
+  m_strip.ShowButtons(false);
   m_pWindow->Invalidate();
 }
 
@@ -300,8 +272,8 @@ void CLorvik_Q7Dlg::LeaveFullScreen() {
   m_bMaximized = true;
   FitToWorkArea();
   LayoutTitleButtons();
-  ShowTitleButtons(true);
-  ShowMaximizeButton(false);
+  m_strip.ShowButtons(true);
+  m_strip.ShowMaximizeButton(false);
   InvalidateTitleStrip();
 }
 
@@ -316,62 +288,20 @@ bool CLorvik_Q7Dlg::IsZoomed() const {
 // --- title strip
 
 void CLorvik_Q7Dlg::LayoutTitleButtons() {
-  const int width = m_pWindow->ClientSize().width;
-  for (std::size_t i = 0; i < kTitleButtons.size(); ++i) {
-    if (m_buttons[i]) {
-      m_buttons[i]->SetWindowPos(TitleButtonRect(kTitleButtons[i], width));
-    }
-  }
-}
-
-void CLorvik_Q7Dlg::ShowTitleButtons(bool show) {
-  for (auto& button : m_buttons) {
-    if (button) {
-      button->ShowWindow(show);
-    }
-  }
-}
-
-void CLorvik_Q7Dlg::ShowMaximizeButton(bool maximizeShown) {
-  if (auto* maximize = Button(IDC_BTN_MAXIMIZE)) {
-    maximize->ShowWindow(maximizeShown);
-  }
-  if (auto* restore = Button(IDC_BTN_RESTORE)) {
-    restore->ShowWindow(!maximizeShown);
-  }
-}
-
-ui::CTouchButton* CLorvik_Q7Dlg::Button(int id) const {
-  const std::size_t index = ButtonIndex(id);
-  return index < m_buttons.size() ? m_buttons[index].get() : nullptr;
+  m_strip.Layout(m_pWindow->ClientSize().width);
 }
 
 void CLorvik_Q7Dlg::InvalidateTitleStrip() {
   m_pWindow->Invalidate({0, 0, m_pWindow->ClientSize().width, kTitleStripHeight});
 }
 
-// The strip: the left piece, the middle piece tiled up to the right piece, and
-// the right piece flush with the right edge. Nothing when a piece is missing or
-// in fullscreen; below the strip the page (or the game window) covers the area.
+// Below the strip the page (or the game window) covers the area; in fullscreen
+// there is no strip.
 void CLorvik_Q7Dlg::OnPaint(platform::Painter& painter) {
-  if (m_pTitleLeft == nullptr || m_pTitleMiddle == nullptr || m_pTitleRight == nullptr ||
-      m_bFullScreen) {
+  if (m_bFullScreen) {
     return;
   }
-  const int width = m_pWindow->ClientSize().width;
-  const int leftWidth = m_pTitleLeft->Width();
-  const int rightWidth = m_pTitleRight->Width();
-  const int middleWidth = width - leftWidth - rightWidth;
-  const int rightX = width - rightWidth;
-  painter.Save();
-  painter.Clip({0, 0, width, kTitleStripHeight});
-  painter.FillTexture(m_pTitleLeft, {0, 0, leftWidth, m_pTitleLeft->Height()}, {0, 0});
-  if (middleWidth > 0) {
-    painter.FillTexture(m_pTitleMiddle, {leftWidth, 0, middleWidth, m_pTitleMiddle->Height()},
-                        {leftWidth, 0});
-  }
-  painter.FillTexture(m_pTitleRight, {rightX, 0, rightWidth, m_pTitleRight->Height()}, {rightX, 0});
-  painter.Restore();
+  m_strip.Paint(painter, m_pWindow->ClientSize().width);
 }
 
 // --- content
@@ -411,7 +341,7 @@ void CLorvik_Q7Dlg::ConfirmExit() {
   const std::string text = FormatWithCaption(kExitTextFormat, res::LoadString(res::IDS_CAPTION));
   if (AskUser(kExitTitle, text)) {
     CloseGameWindow();
-    EndDialog(0);
+    m_loop.End(0);
   }
 }
 
@@ -423,7 +353,7 @@ void CLorvik_Q7Dlg::OnChooseServer() {
   CloseGameWindow();
   // The new launcher starts before this one ends; both run for a moment.
   m_process.startProcess(m_process.executablePath(), "");
-  EndDialog(0);
+  m_loop.End(0);
 }
 
 void CLorvik_Q7Dlg::CloseGameWindow() {
@@ -434,17 +364,6 @@ void CLorvik_Q7Dlg::CloseGameWindow() {
   // Messages to another process are not waited for; the pause gives the game
   // window the time to close before this process goes.
   m_process.sleep(kGameWindowClosePauseMs);
-}
-
-void CLorvik_Q7Dlg::EndDialog(int result) {
-  if (m_bEnded) {
-    return;
-  }
-  m_bEnded = true;
-  m_nResult = result;
-  if (m_bRunning) {
-    m_gui.QuitMainLoop();
-  }
 }
 
 // --- window events
@@ -485,14 +404,14 @@ void CLorvik_Q7Dlg::OnDoubleClick(MouseButton button, Point) {
     OnSysCommand(SC_RESTORE);
     LayoutTitleButtons();
     PlaceContent(false);
-    ShowMaximizeButton(true);
+    m_strip.ShowMaximizeButton(true);
     m_pWindow->Invalidate({0, 0, kRestoredWidth, kTitleStripHeight});
   } else {
     OnSysCommand(SC_MAXIMIZE);
     m_bMaximized = true;
     FitToWorkArea();
     LayoutTitleButtons();
-    ShowMaximizeButton(false);
+    m_strip.ShowMaximizeButton(false);
     InvalidateTitleStrip();
   }
 }
@@ -512,7 +431,9 @@ bool CLorvik_Q7Dlg::OnKeyDown(int key, int modifiers) {
 
 void CLorvik_Q7Dlg::OnTimer(int id) {
   if (id == TIMER_VEIL_PAINTED) {
-    OnCacheCleared();
+    if (m_pCacheClearer) {
+      m_pCacheClearer->OnCleared();
+    }
     return;
   }
   if (id != TIMER_REFIT) {

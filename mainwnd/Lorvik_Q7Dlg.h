@@ -7,22 +7,17 @@
 // The decisions live here; the window system is reached only through
 // platform::Gui and platform::Window (docs/architecture.md, "Main window").
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
+#include "mainwnd/DialogLoop.h"
 #include "mainwnd/LoginStep.h"
 #include "mainwnd/ProcessServices.h"
-#include "mainwnd/TitleButtons.h"
+#include "mainwnd/TitleStrip.h"
 #include "platform/Gui.h"
 #include "ui/CommandTarget.h"
 
-namespace kv::hotkey {
-class CHotKeyTable;
-}
 namespace kv::ui {
 class CTouchButton;
 class CMenbanDlg;
@@ -33,7 +28,7 @@ class CMyHtmlView;
 
 namespace kv::mainwnd {
 
-class CacheCleanJob;
+class CacheClearer;
 
 class CLorvik_Q7Dlg final : public platform::WindowEvents, public ui::CommandTarget {
  public:
@@ -68,10 +63,6 @@ class CLorvik_Q7Dlg final : public platform::WindowEvents, public ui::CommandTar
   void OnRefresh();
   void ConfirmExit();
   void OnChooseServer();
-  // Cache clearing: the veil over the window while a worker thread clears the
-  // web engine's data and its disk cache; command ID_CACHE_CLEARED ends it.
-  void OnClearCache();
-  void OnCacheCleared();
   void CloseGameWindow();
 
   // --- global hotkeys
@@ -81,7 +72,6 @@ class CLorvik_Q7Dlg final : public platform::WindowEvents, public ui::CommandTar
 
   void FitToWorkArea();
   void LayoutTitleButtons();
-  void ShowTitleButtons(bool show);
   void PlaceContent(bool full);
   void InvalidateTitleStrip();
 
@@ -93,9 +83,9 @@ class CLorvik_Q7Dlg final : public platform::WindowEvents, public ui::CommandTar
   const std::string& StartUrl() const { return m_strStartUrl; }
   // The place the window returns to when restored (screen coordinates).
   const platform::Rect& RestoredPlace() const { return m_rcRestored; }
-  bool Ended() const { return m_bEnded; }
+  bool Ended() const { return m_loop.Ended(); }
   platform::Window* Window() const { return m_pWindow.get(); }
-  ui::CTouchButton* Button(int id) const;
+  ui::CTouchButton* Button(int id) const { return m_strip.Button(id); }
   browser::CMyHtmlView* HtmlView() const { return m_pHtmlView.get(); }
   ui::CMenbanDlg* Veil() const { return m_pMenbanDlg.get(); }
 
@@ -114,41 +104,34 @@ class CLorvik_Q7Dlg final : public platform::WindowEvents, public ui::CommandTar
   void OnHotkey(int id) override { OnHotKey(id); }
 
  private:
-  void EndDialog(int result);
   // The work area, or the whole screen when the window system names none.
   platform::Rect UsableArea() const;
   // Zoomed: maximised or fullscreen, as the window manager reports it or as
   // this window asked for it (the window manager answers asynchronously).
   bool IsZoomed() const;
-  void ShowMaximizeButton(bool maximizeShown);
   void DefaultSysCommand(int command);
   void OnSize();
-  // The cache-clearing worker's body (on its own thread).
-  int CacheCleanThreadProc(const std::shared_ptr<CacheCleanJob>& job);
-  // Joins the workers that are done; with `all`, cancels and joins every one.
-  void JoinCacheWorkers(bool all);
-  void HideVeilNow();
-  // Registers `id` for the hotkey text stored under `setting`; none when it is empty.
-  void RegisterConfiguredHotkey(const hotkey::CHotKeyTable& table, int id, const char* setting);
   // Asks the prompt box; true when the user agreed (result 1).
   bool AskUser(const std::string& title, const std::string& text);
 
   platform::Gui& m_gui;
   LoginStep& m_loginStep;
   ProcessServices m_process;
+  DialogLoop m_loop;
 
+  // Declared in the order they are made; they go in reverse, children before
+  // the window they live in, and the cache clearing first of all.
   std::unique_ptr<platform::Window> m_pWindow;
-  std::array<std::unique_ptr<ui::CTouchButton>, kTitleButtons.size()> m_buttons;
+  TitleStrip m_strip;
+  std::unique_ptr<browser::CMyHtmlView> m_pHtmlView;
+  std::unique_ptr<ui::CMenbanDlg> m_pMenbanDlg;
+  std::unique_ptr<CacheClearer> m_pCacheClearer;
+
   bool m_bFullScreen = false;
   bool m_bMaximized = false;
   bool m_bMinimizedByButton = false;
-  std::unique_ptr<ui::CMenbanDlg> m_pMenbanDlg;
-  std::unique_ptr<browser::CMyHtmlView> m_pHtmlView;
   platform::NativeWindowId m_hGameWnd = 0;
   std::string m_strStartUrl;
-  const platform::Image* m_pTitleLeft = nullptr;
-  const platform::Image* m_pTitleMiddle = nullptr;
-  const platform::Image* m_pTitleRight = nullptr;
 
   platform::Rect m_rcRestored;
   platform::Size m_lastClientSize;
@@ -157,18 +140,6 @@ class CLorvik_Q7Dlg final : public platform::WindowEvents, public ui::CommandTar
   static constexpr int kDragThreshold = 4;
   bool m_bDragPending = false;
   platform::Point m_ptPress;
-  struct CacheWorker {
-    std::shared_ptr<CacheCleanJob> job;
-    std::thread thread;
-  };
-  std::vector<CacheWorker> m_cacheWorkers;
-  // The veil's paints when it was shown, and the checks made since the
-  // clearing ended, while the veil waits to be painted before it goes.
-  int m_nVeilPaintsAtShow = 0;
-  int m_nVeilPaintChecks = 0;
-  bool m_bEnded = false;
-  bool m_bRunning = false;
-  int m_nResult = 0;
 };
 
 }  // namespace kv::mainwnd
