@@ -6,6 +6,8 @@
 //
 // The decisions live here; the window system is reached only through
 // platform::Gui and platform::Window (docs/architecture.md, "Main window").
+// The window is driven through its interfaces: the buttons' commands
+// (ui::CommandTarget) and the window system's events (platform::WindowEvents).
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +15,7 @@
 
 #include "mainwnd/DialogLoop.h"
 #include "mainwnd/LoginStep.h"
+#include "mainwnd/MainWindowState.h"
 #include "mainwnd/ProcessServices.h"
 #include "mainwnd/TitleStrip.h"
 #include "platform/Gui.h"
@@ -43,51 +46,26 @@ class CLorvik_Q7Dlg final : public platform::WindowEvents, public ui::CommandTar
   // window could not be made.
   int DoModal();
 
-  // The start sequence alone (tests drive the window after it). False when the
-  // window could not be made.
+  // --- what tests look at; they drive the window through its interfaces
+  // The start sequence alone. False when the window could not be made.
   bool OnInitDialog();
-
-  // --- commands (control ids and the other command numbers)
-  void OnCommand(int id) override;
-  // The window's own system commands, each followed by its default processing.
-  void OnSysCommand(int command);
-
-  // --- operations the states, hotkeys and prompts are made of
-  void OnMaximize();
-  void OnRestore();
-  void OnMinimize();
-  // `fromButton` false is the fullscreen hotkey's form: m_bMinimizedByButton stays.
-  void EnterFullScreen(bool fromButton = true);
-  void LeaveFullScreen();
-  void HideWindow();
-  void OnRefresh();
-  void ConfirmExit();
-  void OnChooseServer();
-  void CloseGameWindow();
-
-  // --- global hotkeys
-  // Refresh (F5), boss key and fullscreen, the last two from the settings file.
-  void RegisterHotkeys();
-  void OnHotKey(int id);
-
-  void FitToWorkArea();
-  void LayoutTitleButtons();
-  void PlaceContent(bool full);
-  void InvalidateTitleStrip();
-
-  // --- state, for the hotkeys and for tests
-  bool FullScreen() const { return m_bFullScreen; }
-  bool Maximized() const { return m_bMaximized; }
-  bool MinimizedByButton() const { return m_bMinimizedByButton; }
+  const MainWindowState& State() const { return m_state; }
+  bool Ended() const { return m_loop.Ended(); }
   platform::NativeWindowId GameWindow() const { return m_hGameWnd; }
   const std::string& StartUrl() const { return m_strStartUrl; }
-  // The place the window returns to when restored (screen coordinates).
-  const platform::Rect& RestoredPlace() const { return m_rcRestored; }
-  bool Ended() const { return m_loop.Ended(); }
   platform::Window* Window() const { return m_pWindow.get(); }
   ui::CTouchButton* Button(int id) const { return m_strip.Button(id); }
-  browser::CMyHtmlView* HtmlView() const { return m_pHtmlView.get(); }
   ui::CMenbanDlg* Veil() const { return m_pMenbanDlg.get(); }
+
+ private:
+  // Whether a transition takes back the minimise button's mark (the boss key
+  // brings a window minimised with the button back in its earlier state).
+  enum class MinimizeMark { kKept, kCleared };
+  // Whether going maximised shows the strip's buttons again (after fullscreen).
+  enum class StripButtons { kAsTheyAre, kShown };
+
+  // --- ui::CommandTarget: the buttons and the other command numbers
+  void OnCommand(int id) override;
 
   // --- platform::WindowEvents
   void OnPaint(platform::Painter& painter) override;
@@ -101,18 +79,46 @@ class CLorvik_Q7Dlg final : public platform::WindowEvents, public ui::CommandTar
   void OnStateChanged(platform::WindowState state) override;
   void OnGeometryChanged(const platform::Rect& geometry) override;
   void OnMessage(int message, std::int64_t param) override;
-  void OnHotkey(int id) override { OnHotKey(id); }
+  void OnHotkey(int id) override;
 
- private:
-  // The work area, or the whole screen when the window system names none.
-  platform::Rect UsableArea() const;
+  // --- the state transitions (MainStates.cpp), one function each
+  void GoMaximized(MinimizeMark mark, StripButtons buttons = StripButtons::kAsTheyAre);
+  void GoRestored(MinimizeMark mark);
+  void GoMinimized();
+  void GoFullScreen(MinimizeMark mark);
+  // Fullscreen always ends in the maximised state; nothing when not in fullscreen.
+  void LeaveFullScreen();
+  void GoHidden();
+  // The window's own system commands, each mapped onto a window-manager request.
+  void OnSysCommand(int command);
+  // After a return from the taskbar: the maximised or fullscreen place again.
+  void Refit();
   // Zoomed: maximised or fullscreen, as the window manager reports it or as
   // this window asked for it (the window manager answers asynchronously).
   bool IsZoomed() const;
-  void DefaultSysCommand(int command);
+  // The work area, or the whole screen when the window system names none.
+  platform::Rect UsableArea() const;
+  void FitToWorkArea();
+  void CoverScreen();
   void OnSize();
-  // Asks the prompt box; true when the user agreed (result 1).
+
+  // --- content
+  void LayoutTitleButtons();
+  void InvalidateTitleStrip();
+  void PlaceContent(bool full);
+  void OnRefresh();
+
+  // --- hotkeys (MainHotkeys.cpp)
+  // Refresh (F5), boss key and fullscreen, the last two from the settings file.
+  void RegisterHotkeys();
+  void OnBossKey();
+
+  // --- prompts (MainPrompts.cpp)
+  // Asks the prompt box, modal over this window; true when the user agreed.
   bool AskUser(const std::string& title, const std::string& text);
+  void ConfirmExit();
+  void OnChooseServer();
+  void CloseGameWindow();
 
   platform::Gui& m_gui;
   LoginStep& m_loginStep;
@@ -127,13 +133,9 @@ class CLorvik_Q7Dlg final : public platform::WindowEvents, public ui::CommandTar
   std::unique_ptr<ui::CMenbanDlg> m_pMenbanDlg;
   std::unique_ptr<CacheClearer> m_pCacheClearer;
 
-  bool m_bFullScreen = false;
-  bool m_bMaximized = false;
-  bool m_bMinimizedByButton = false;
+  MainWindowState m_state;
   platform::NativeWindowId m_hGameWnd = 0;
   std::string m_strStartUrl;
-
-  platform::Rect m_rcRestored;
   platform::Size m_lastClientSize;
   platform::WindowState m_lastState = platform::WindowState::kNormal;
   // A press on the strip that becomes a drag once the pointer moves this far.

@@ -42,7 +42,7 @@ void CLorvik_Q7Dlg::RegisterHotkeys() {
 
 // Refresh and fullscreen act only while the launcher is the active
 // application; the boss key works at any time, hidden or not.
-void CLorvik_Q7Dlg::OnHotKey(int id) {
+void CLorvik_Q7Dlg::OnHotkey(int id) {
   if (!m_pWindow) {
     return;
   }
@@ -53,33 +53,37 @@ void CLorvik_Q7Dlg::OnHotKey(int id) {
       }
       break;
     case HOTKEY_BOSSKEY:
-      if (m_bMinimizedByButton) {
-        // Minimised with the button: back in the earlier state, in front.
-        m_pWindow->Show();
-        if (m_bMaximized) {
-          OnMaximize();
-        } else {
-          OnRestore();
-        }
-        m_pWindow->Activate();
-      } else if (m_pWindow->IsVisible()) {
-        HideWindow();
-      } else {
-        // Shown as it was: not brought to the front, its state unchanged.
-        m_pWindow->Show();
-      }
+      OnBossKey();
       break;
     case HOTKEY_FULLSCREEN:
       if (m_gui.IsActiveApplication()) {
-        if (m_bFullScreen) {
+        if (m_state.fullScreen) {
           LeaveFullScreen();
         } else {
-          EnterFullScreen(false);
+          GoFullScreen(MinimizeMark::kKept);
         }
       }
       break;
     default:
       break;
+  }
+}
+
+void CLorvik_Q7Dlg::OnBossKey() {
+  if (m_state.minimizedByButton) {
+    // Minimised with the button: back in the earlier state, in front.
+    m_pWindow->Show();
+    if (m_state.maximized) {
+      GoMaximized(MinimizeMark::kCleared);
+    } else {
+      GoRestored(MinimizeMark::kCleared);
+    }
+    m_pWindow->Activate();
+  } else if (m_pWindow->IsVisible()) {
+    GoHidden();
+  } else {
+    // Shown as it was: not brought to the front, its state unchanged.
+    m_pWindow->Show();
   }
 }
 
