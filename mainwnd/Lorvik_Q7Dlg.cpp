@@ -24,7 +24,11 @@ CLorvik_Q7Dlg::CLorvik_Q7Dlg(platform::Gui& gui, LoginStep& loginStep, ProcessSe
       m_loop(gui),
       m_strip(gui) {}
 
-CLorvik_Q7Dlg::~CLorvik_Q7Dlg() = default;
+CLorvik_Q7Dlg::~CLorvik_Q7Dlg() {
+  // A worker still clearing the cache is released and joined before anything
+  // else of the window goes.
+  m_pCacheClearer.reset();
+}
 
 int CLorvik_Q7Dlg::DoModal() {
   if (!OnInitDialog()) {

@@ -126,7 +126,7 @@ class CLorvik_Q7Dlg final : public platform::WindowEvents, public ui::CommandTar
   DialogLoop m_loop;
 
   // Declared in the order they are made; they go in reverse, children before
-  // the window they live in, and the cache clearing first of all.
+  // the window they live in (the destructor ends the cache clearing first).
   std::unique_ptr<platform::Window> m_pWindow;
   TitleStrip m_strip;
   std::unique_ptr<browser::CMyHtmlView> m_pHtmlView;
