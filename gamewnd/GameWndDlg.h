@@ -43,17 +43,7 @@ class CGameWndDlg final : public platform::WindowEvents {
   // dialog closes. Returns 0, or -1 when the frame names no window.
   int DoModal();
 
-  // --- what the frame's messages do
-  void OnRefresh();
-  // `full` 0: leave the frame's top 30 pixels free; anything else: cover it all.
-  void OnRelayout(std::int64_t full);
-  // Destroys the page view and ends the event loop; the window itself goes
-  // with the process.
-  void OnClose();
-
   // --- state, for tests
-  platform::NativeWindowId FrameWindow() const { return m_hFrameWnd; }
-  const std::string& GameUrl() const { return m_strGameUrl; }
   platform::Window* Window() const { return m_pWindow.get(); }
   browser::CMyHtmlView* HtmlView() const { return m_pHtmlView.get(); }
   bool Closed() const { return m_bClosed; }
@@ -68,6 +58,14 @@ class CGameWndDlg final : public platform::WindowEvents {
   void OnMessage(int message, std::int64_t param) override;
 
  private:
+  // --- what the frame's messages do
+  void OnRefresh();
+  // `full` 0: leave the frame's top 30 pixels free; anything else: cover it all.
+  void OnRelayout(std::int64_t full);
+  // Destroys the page view and ends the event loop; the window itself goes
+  // with the process.
+  void OnClose();
+
   // The thread procedure of the watcher: polls the frame, closes the dialog
   // through the user-interface thread when it is gone, and ends the process a
   // moment later. Reads only what stays unchanged after OnInitDialog.

@@ -6,23 +6,21 @@
 //
 // The decisions live here; the window system is reached only through
 // platform::Gui and platform::Window (docs/architecture.md, "Main window").
+// The window is driven through its interfaces: the buttons' commands
+// (ui::CommandTarget) and the window system's events (platform::WindowEvents).
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
+#include "mainwnd/DialogLoop.h"
 #include "mainwnd/LoginStep.h"
+#include "mainwnd/MainWindowState.h"
 #include "mainwnd/ProcessServices.h"
-#include "mainwnd/TitleButtons.h"
+#include "mainwnd/TitleStrip.h"
 #include "platform/Gui.h"
 #include "ui/CommandTarget.h"
 
-namespace kv::hotkey {
-class CHotKeyTable;
-}
 namespace kv::ui {
 class CTouchButton;
 class CMenbanDlg;
@@ -33,7 +31,7 @@ class CMyHtmlView;
 
 namespace kv::mainwnd {
 
-class CacheCleanJob;
+class CacheClearer;
 
 class CLorvik_Q7Dlg final : public platform::WindowEvents, public ui::CommandTarget {
  public:
@@ -48,56 +46,26 @@ class CLorvik_Q7Dlg final : public platform::WindowEvents, public ui::CommandTar
   // window could not be made.
   int DoModal();
 
-  // The start sequence alone (tests drive the window after it). False when the
-  // window could not be made.
+  // --- what tests look at; they drive the window through its interfaces
+  // The start sequence alone. False when the window could not be made.
   bool OnInitDialog();
-
-  // --- commands (control ids and the other command numbers)
-  void OnCommand(int id) override;
-  // The window's own system commands, each followed by its default processing.
-  void OnSysCommand(int command);
-
-  // --- operations the states, hotkeys and prompts are made of
-  void OnMaximize();
-  void OnRestore();
-  void OnMinimize();
-  // `fromButton` false is the fullscreen hotkey's form: m_bMinimizedByButton stays.
-  void EnterFullScreen(bool fromButton = true);
-  void LeaveFullScreen();
-  void HideWindow();
-  void OnRefresh();
-  void ConfirmExit();
-  void OnChooseServer();
-  // Cache clearing: the veil over the window while a worker thread clears the
-  // web engine's data and its disk cache; command ID_CACHE_CLEARED ends it.
-  void OnClearCache();
-  void OnCacheCleared();
-  void CloseGameWindow();
-
-  // --- global hotkeys
-  // Refresh (F5), boss key and fullscreen, the last two from the settings file.
-  void RegisterHotkeys();
-  void OnHotKey(int id);
-
-  void FitToWorkArea();
-  void LayoutTitleButtons();
-  void ShowTitleButtons(bool show);
-  void PlaceContent(bool full);
-  void InvalidateTitleStrip();
-
-  // --- state, for the hotkeys and for tests
-  bool FullScreen() const { return m_bFullScreen; }
-  bool Maximized() const { return m_bMaximized; }
-  bool MinimizedByButton() const { return m_bMinimizedByButton; }
+  const MainWindowState& State() const { return m_state; }
+  bool Ended() const { return m_loop.Ended(); }
   platform::NativeWindowId GameWindow() const { return m_hGameWnd; }
   const std::string& StartUrl() const { return m_strStartUrl; }
-  // The place the window returns to when restored (screen coordinates).
-  const platform::Rect& RestoredPlace() const { return m_rcRestored; }
-  bool Ended() const { return m_bEnded; }
   platform::Window* Window() const { return m_pWindow.get(); }
-  ui::CTouchButton* Button(int id) const;
-  browser::CMyHtmlView* HtmlView() const { return m_pHtmlView.get(); }
+  ui::CTouchButton* Button(int id) const { return m_strip.Button(id); }
   ui::CMenbanDlg* Veil() const { return m_pMenbanDlg.get(); }
+
+ private:
+  // Whether a transition takes back the minimise button's mark (the boss key
+  // brings a window minimised with the button back in its earlier state).
+  enum class MinimizeMark { kKept, kCleared };
+  // Whether going maximised shows the strip's buttons again (after fullscreen).
+  enum class StripButtons { kAsTheyAre, kShown };
+
+  // --- ui::CommandTarget: the buttons and the other command numbers
+  void OnCommand(int id) override;
 
   // --- platform::WindowEvents
   void OnPaint(platform::Painter& painter) override;
@@ -111,64 +79,69 @@ class CLorvik_Q7Dlg final : public platform::WindowEvents, public ui::CommandTar
   void OnStateChanged(platform::WindowState state) override;
   void OnGeometryChanged(const platform::Rect& geometry) override;
   void OnMessage(int message, std::int64_t param) override;
-  void OnHotkey(int id) override { OnHotKey(id); }
+  void OnHotkey(int id) override;
 
- private:
-  void EndDialog(int result);
-  // The work area, or the whole screen when the window system names none.
-  platform::Rect UsableArea() const;
+  // --- the state transitions (MainStates.cpp), one function each
+  void GoMaximized(MinimizeMark mark, StripButtons buttons = StripButtons::kAsTheyAre);
+  void GoRestored(MinimizeMark mark);
+  void GoMinimized();
+  void GoFullScreen(MinimizeMark mark);
+  // Fullscreen always ends in the maximised state; nothing when not in fullscreen.
+  void LeaveFullScreen();
+  void GoHidden();
+  // The window's own system commands, each mapped onto a window-manager request.
+  void OnSysCommand(int command);
+  // After a return from the taskbar: the maximised or fullscreen place again.
+  void Refit();
   // Zoomed: maximised or fullscreen, as the window manager reports it or as
   // this window asked for it (the window manager answers asynchronously).
   bool IsZoomed() const;
-  void ShowMaximizeButton(bool maximizeShown);
-  void DefaultSysCommand(int command);
+  // The work area, or the whole screen when the window system names none.
+  platform::Rect UsableArea() const;
+  void FitToWorkArea();
+  void CoverScreen();
   void OnSize();
-  // The cache-clearing worker's body (on its own thread).
-  int CacheCleanThreadProc(const std::shared_ptr<CacheCleanJob>& job);
-  // Joins the workers that are done; with `all`, cancels and joins every one.
-  void JoinCacheWorkers(bool all);
-  void HideVeilNow();
-  // Registers `id` for the hotkey text stored under `setting`; none when it is empty.
-  void RegisterConfiguredHotkey(const hotkey::CHotKeyTable& table, int id, const char* setting);
-  // Asks the prompt box; true when the user agreed (result 1).
+
+  // --- content
+  void LayoutTitleButtons();
+  void InvalidateTitleStrip();
+  void PlaceContent(bool full);
+  void OnRefresh();
+
+  // --- hotkeys (MainHotkeys.cpp)
+  // Refresh (F5), boss key and fullscreen, the last two from the settings file.
+  void RegisterHotkeys();
+  void OnBossKey();
+
+  // --- prompts (MainPrompts.cpp)
+  // Asks the prompt box, modal over this window; true when the user agreed.
   bool AskUser(const std::string& title, const std::string& text);
+  void ConfirmExit();
+  void OnChooseServer();
+  void CloseGameWindow();
 
   platform::Gui& m_gui;
   LoginStep& m_loginStep;
   ProcessServices m_process;
+  DialogLoop m_loop;
 
+  // Declared in the order they are made; they go in reverse, children before
+  // the window they live in (the destructor ends the cache clearing first).
   std::unique_ptr<platform::Window> m_pWindow;
-  std::array<std::unique_ptr<ui::CTouchButton>, kTitleButtons.size()> m_buttons;
-  bool m_bFullScreen = false;
-  bool m_bMaximized = false;
-  bool m_bMinimizedByButton = false;
-  std::unique_ptr<ui::CMenbanDlg> m_pMenbanDlg;
+  TitleStrip m_strip;
   std::unique_ptr<browser::CMyHtmlView> m_pHtmlView;
+  std::unique_ptr<ui::CMenbanDlg> m_pMenbanDlg;
+  std::unique_ptr<CacheClearer> m_pCacheClearer;
+
+  MainWindowState m_state;
   platform::NativeWindowId m_hGameWnd = 0;
   std::string m_strStartUrl;
-  const platform::Image* m_pTitleLeft = nullptr;
-  const platform::Image* m_pTitleMiddle = nullptr;
-  const platform::Image* m_pTitleRight = nullptr;
-
-  platform::Rect m_rcRestored;
   platform::Size m_lastClientSize;
   platform::WindowState m_lastState = platform::WindowState::kNormal;
   // A press on the strip that becomes a drag once the pointer moves this far.
   static constexpr int kDragThreshold = 4;
   bool m_bDragPending = false;
   platform::Point m_ptPress;
-  struct CacheWorker {
-    std::shared_ptr<CacheCleanJob> job;
-    std::thread thread;
-  };
-  std::vector<CacheWorker> m_cacheWorkers;
-  // The veil's paints when it was shown, and the checks made since the
-  // clearing ended, while the veil waits to be painted before it goes.
-  int m_nVeilPaintsAtShow = 0;
-  int m_nVeilPaintChecks = 0;
-  bool m_bEnded = false;
-  bool m_bRunning = false;
-  int m_nResult = 0;
 };
 
 }  // namespace kv::mainwnd

@@ -11,33 +11,38 @@
 
 namespace kv::mainwnd {
 
-void CLorvik_Q7Dlg::RegisterHotkeys() {
-  const hotkey::CHotKeyTable table;
-  RegisterConfiguredHotkey(table, HOTKEY_BOSSKEY, kBossKeySetting);
-  RegisterConfiguredHotkey(table, HOTKEY_FULLSCREEN, kFullScreenKeySetting);
-  // A key another program holds already simply does not work; nothing is reported.
-  m_pWindow->RegisterHotkey(HOTKEY_REFRESH, 0, platform::kKeyF5);
-}
+namespace {
 
-// A missing setting reads as "0", the digit key 0 without modifiers; an empty
-// one registers nothing. A text naming no known key still asks for key code 0,
-// which the window system refuses.
-void CLorvik_Q7Dlg::RegisterConfiguredHotkey(const hotkey::CHotKeyTable& table, int id,
-                                             const char* setting) {
+// Registers `id` for the hotkey text stored under `setting`. A missing setting
+// reads as "0", the digit key 0 without modifiers; an empty one registers
+// nothing. A text naming no known key still asks for key code 0, which the
+// window system refuses.
+void RegisterConfiguredHotkey(platform::Window& window, const hotkey::CHotKeyTable& table, int id,
+                              const char* setting) {
   const std::string text = app::ReadSetting(kHotkeySection, setting, kHotkeyFallback);
   if (text.empty()) {
     return;
   }
-  m_pWindow->UnregisterHotkey(id);
+  window.UnregisterHotkey(id);
   std::uint32_t modifiers = 0;
   std::uint32_t key = 0;
   hotkey::ParseHotKey(table, text, modifiers, key);
-  m_pWindow->RegisterHotkey(id, static_cast<int>(modifiers), static_cast<int>(key));
+  window.RegisterHotkey(id, static_cast<int>(modifiers), static_cast<int>(key));
+}
+
+}  // namespace
+
+void CLorvik_Q7Dlg::RegisterHotkeys() {
+  const hotkey::CHotKeyTable table;
+  RegisterConfiguredHotkey(*m_pWindow, table, HOTKEY_BOSSKEY, kBossKeySetting);
+  RegisterConfiguredHotkey(*m_pWindow, table, HOTKEY_FULLSCREEN, kFullScreenKeySetting);
+  // A key another program holds already simply does not work; nothing is reported.
+  m_pWindow->RegisterHotkey(HOTKEY_REFRESH, 0, platform::kKeyF5);
 }
 
 // Refresh and fullscreen act only while the launcher is the active
 // application; the boss key works at any time, hidden or not.
-void CLorvik_Q7Dlg::OnHotKey(int id) {
+void CLorvik_Q7Dlg::OnHotkey(int id) {
   if (!m_pWindow) {
     return;
   }
@@ -48,33 +53,37 @@ void CLorvik_Q7Dlg::OnHotKey(int id) {
       }
       break;
     case HOTKEY_BOSSKEY:
-      if (m_bMinimizedByButton) {
-        // Minimised with the button: back in the earlier state, in front.
-        m_pWindow->Show();
-        if (m_bMaximized) {
-          OnMaximize();
-        } else {
-          OnRestore();
-        }
-        m_pWindow->Activate();
-      } else if (m_pWindow->IsVisible()) {
-        HideWindow();
-      } else {
-        // Shown as it was: not brought to the front, its state unchanged.
-        m_pWindow->Show();
-      }
+      OnBossKey();
       break;
     case HOTKEY_FULLSCREEN:
       if (m_gui.IsActiveApplication()) {
-        if (m_bFullScreen) {
+        if (m_state.fullScreen) {
           LeaveFullScreen();
         } else {
-          EnterFullScreen(false);
+          GoFullScreen(MinimizeMark::kKept);
         }
       }
       break;
     default:
       break;
+  }
+}
+
+void CLorvik_Q7Dlg::OnBossKey() {
+  if (m_state.minimizedByButton) {
+    // Minimised with the button: back in the earlier state, in front.
+    m_pWindow->Show();
+    if (m_state.maximized) {
+      GoMaximized(MinimizeMark::kCleared);
+    } else {
+      GoRestored(MinimizeMark::kCleared);
+    }
+    m_pWindow->Activate();
+  } else if (m_pWindow->IsVisible()) {
+    GoHidden();
+  } else {
+    // Shown as it was: not brought to the front, its state unchanged.
+    m_pWindow->Show();
   }
 }
 

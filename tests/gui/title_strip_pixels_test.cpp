@@ -19,6 +19,7 @@
 #include "tests/support/EnvOverride.h"
 #include "tests/support/SkinFixtures.h"
 #include "tests/support/TempFolder.h"
+#include "ui/CommandTarget.h"
 
 namespace {
 
@@ -115,6 +116,8 @@ class StripFixture {
     return true;
   }
   kv::mainwnd::CLorvik_Q7Dlg& Dialog() { return dialog_; }
+  // A command as the title buttons give it to the window.
+  void Command(int id) { static_cast<kv::ui::CommandTarget&>(dialog_).OnCommand(id); }
   FakeWindow& Main() { return static_cast<FakeWindow&>(*dialog_.Window()); }
 
  private:
@@ -139,10 +142,10 @@ TEST(TitleStripPixels, LeftTiledMiddleAndRightPieceAtEveryWidth) {
   };
   const Case cases[] = {
       {"maximised to the work area", [](StripFixture&) {}},
-      {"restored", [](StripFixture& f) { f.Dialog().OnRestore(); }},
+      {"restored", [](StripFixture& f) { f.Command(kv::mainwnd::IDC_BTN_RESTORE); }},
       {"an odd width from the window manager",
        [](StripFixture& f) {
-         f.Dialog().OnRestore();
+         f.Command(kv::mainwnd::IDC_BTN_RESTORE);
          f.Main().WindowManagerPlace({40, 40, 777, 500});
        }},
   };
@@ -181,8 +184,8 @@ TEST(TitleStripPixels, NothingWithAPieceMissingOrInFullscreen) {
     StripFixture fixture(std::move(pieces));
     ASSERT_TRUE(fixture.Start()) << c.name;
     if (c.fullscreen) {
-      fixture.Dialog().EnterFullScreen();
-      ASSERT_TRUE(fixture.Dialog().FullScreen()) << c.name;
+      fixture.Command(kv::mainwnd::IDC_BTN_FULLSCREEN);
+      ASSERT_TRUE(fixture.Dialog().State().fullScreen) << c.name;
     }
     const int width = fixture.Main().ClientSize().width;
     auto picture = Render(fixture.Main(), {width, kTitleStripHeight + kBelowRows}, kUnder);

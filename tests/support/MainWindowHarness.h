@@ -16,6 +16,7 @@
 #include "mainwnd/MainWindowIds.h"
 #include "platform/Keys.h"
 #include "tests/fake/FakeGui.h"
+#include "ui/CommandTarget.h"
 #include "ui/MenbanDlg.h"
 #include "ui/TouchButton.h"
 
@@ -76,6 +77,9 @@ class MainWindowHarness {
     dialog->Window()->Show();
     return true;
   }
+
+  // A command as the buttons and the close request give it to the window.
+  void Command(int id) { static_cast<ui::CommandTarget&>(*dialog).OnCommand(id); }
 
   fake::FakeWindow& Main() { return static_cast<fake::FakeWindow&>(*dialog->Window()); }
   fake::FakeWebView& View() {

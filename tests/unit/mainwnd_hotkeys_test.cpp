@@ -217,7 +217,7 @@ void Reach(MainWindowHarness& h, Start start) {
       break;
     case Start::kHiddenWhileMinimizedByButton:
       h.ClickButton(mw::IDC_BTN_MINIMIZE);
-      h.dialog->HideWindow();
+      h.Command(mw::IDC_BTN_BOSSKEY);
       break;
   }
 }
@@ -334,9 +334,9 @@ TEST(MainWindowHotkeys, WhatEachHotkeyDoes) {
 
     const Expect& e = c.expect;
     EXPECT_EQ(h.Main().IsVisible(), e.visible);
-    EXPECT_EQ(h.dialog->FullScreen(), e.fullScreen);
-    EXPECT_EQ(h.dialog->Maximized(), e.maximized);
-    EXPECT_EQ(h.dialog->MinimizedByButton(), e.minimizedByButton);
+    EXPECT_EQ(h.dialog->State().fullScreen, e.fullScreen);
+    EXPECT_EQ(h.dialog->State().maximized, e.maximized);
+    EXPECT_EQ(h.dialog->State().minimizedByButton, e.minimizedByButton);
     EXPECT_EQ(h.Main().State(), e.wmState);
     EXPECT_EQ(h.Main().Geometry(), e.geometry);
     const auto& calls = h.Main().Calls();

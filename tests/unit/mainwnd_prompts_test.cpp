@@ -138,8 +138,8 @@ TEST(MainWindowPrompts, CloseRequestInFullscreen) {
     h.Main().RequestClose();
     EXPECT_EQ(h.dialog->Ended(), agreed);
     if (!agreed) {
-      EXPECT_FALSE(h.dialog->FullScreen());
-      EXPECT_TRUE(h.dialog->Maximized());
+      EXPECT_FALSE(h.dialog->State().fullScreen);
+      EXPECT_TRUE(h.dialog->State().maximized);
       EXPECT_EQ(h.Main().Geometry(), MainWindowHarness::kWorkArea);
       EXPECT_TRUE(h.ButtonShown(mw::IDC_BTN_CLOSE));
     }

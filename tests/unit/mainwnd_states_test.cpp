@@ -366,7 +366,7 @@ const Case kCases[] = {
       0}},
     {"minimised by button, maximise (the boss key's way back)",
      Start::kMinimizedFromMaximized,
-     [](MainWindowHarness& h) { h.dialog->OnMaximize(); },
+     [](MainWindowHarness& h) { h.Command(mw::IDC_BTN_MAXIMIZE); },
      {true,
       false,
       false,
@@ -380,7 +380,7 @@ const Case kCases[] = {
       0}},
     {"minimised by button, restore (the boss key's way back)",
      Start::kMinimizedFromRestored,
-     [](MainWindowHarness& h) { h.dialog->OnRestore(); },
+     [](MainWindowHarness& h) { h.Command(mw::IDC_BTN_RESTORE); },
      {false,
       false,
       false,
@@ -424,7 +424,7 @@ const Case kCases[] = {
       0}},
     {"minimised by button, fullscreen button clears the minimise mark",
      Start::kMinimizedFromRestored,
-     [](MainWindowHarness& h) { h.dialog->EnterFullScreen(true); },
+     [](MainWindowHarness& h) { h.Command(mw::IDC_BTN_FULLSCREEN); },
      {false,
       true,
       false,
@@ -438,7 +438,7 @@ const Case kCases[] = {
       0}},
     {"minimised by button, fullscreen by hotkey keeps the minimise mark",
      Start::kMinimizedFromRestored,
-     [](MainWindowHarness& h) { h.dialog->EnterFullScreen(false); },
+     [](MainWindowHarness& h) { h.Main().PressHotkey(mw::HOTKEY_FULLSCREEN); },
      {false,
       true,
       true,
@@ -452,7 +452,7 @@ const Case kCases[] = {
       0}},
     {"fullscreen from maximised, leave",
      Start::kFullscreenFromMaximized,
-     [](MainWindowHarness& h) { h.dialog->LeaveFullScreen(); },
+     [](MainWindowHarness& h) { h.Command(mw::IDCANCEL); },
      {true,
       false,
       false,
@@ -466,7 +466,7 @@ const Case kCases[] = {
       0}},
     {"fullscreen from restored, leave: maximised, not restored",
      Start::kFullscreenFromRestored,
-     [](MainWindowHarness& h) { h.dialog->LeaveFullScreen(); },
+     [](MainWindowHarness& h) { h.Command(mw::IDCANCEL); },
      {true,
       false,
       false,
@@ -508,7 +508,7 @@ const Case kCases[] = {
       0}},
     {"maximised, leave fullscreen does nothing",
      Start::kMaximized,
-     [](MainWindowHarness& h) { h.dialog->LeaveFullScreen(); },
+     [](MainWindowHarness& h) { h.Command(mw::IDCANCEL); },
      {true,
       false,
       false,
@@ -599,9 +599,9 @@ TEST(MainWindowStates, EveryTransition) {
     c.action(h);
 
     const Expect& e = c.expect;
-    EXPECT_EQ(h.dialog->Maximized(), e.maximized);
-    EXPECT_EQ(h.dialog->FullScreen(), e.fullScreen);
-    EXPECT_EQ(h.dialog->MinimizedByButton(), e.minimizedByButton);
+    EXPECT_EQ(h.dialog->State().maximized, e.maximized);
+    EXPECT_EQ(h.dialog->State().fullScreen, e.fullScreen);
+    EXPECT_EQ(h.dialog->State().minimizedByButton, e.minimizedByButton);
     EXPECT_EQ(h.Main().Geometry(), e.geometry);
     EXPECT_EQ(h.Main().State(), e.wmState);
     EXPECT_EQ(h.Main().IsVisible(), e.visible);
@@ -651,9 +651,9 @@ TEST(MainWindowStates, StartsMaximisedToTheWorkArea) {
     MainWindowHarness h;
     h.gui.workArea = c.workArea;
     ASSERT_TRUE(h.Start());
-    EXPECT_TRUE(h.dialog->Maximized());
-    EXPECT_FALSE(h.dialog->FullScreen());
-    EXPECT_FALSE(h.dialog->MinimizedByButton());
+    EXPECT_TRUE(h.dialog->State().maximized);
+    EXPECT_FALSE(h.dialog->State().fullScreen);
+    EXPECT_FALSE(h.dialog->State().minimizedByButton);
     EXPECT_EQ(h.Main().Geometry(), c.expected);
     EXPECT_EQ(h.Main().State(), WindowState::kMaximized);
     EXPECT_FALSE(h.ButtonShown(mw::IDC_BTN_MAXIMIZE));
@@ -670,14 +670,14 @@ TEST(MainWindowStates, StartsMaximisedToTheWorkArea) {
 TEST(MainWindowStates, RestoredPlaceFollowsDragsOnly) {
   MainWindowHarness h;
   ASSERT_TRUE(h.Start());
-  EXPECT_EQ(h.dialog->RestoredPlace(), kCentred);
+  EXPECT_EQ(h.dialog->State().restoredPlace, kCentred);
   h.Main().WindowManagerPlace({0, 0, 1600, 1000});  // the WM's own maximised placement
-  EXPECT_EQ(h.dialog->RestoredPlace(), kCentred);
+  EXPECT_EQ(h.dialog->State().restoredPlace, kCentred);
   h.ClickButton(mw::IDC_BTN_RESTORE);
   h.Main().WindowManagerPlace({400, 200, 1000, 700});
   h.Main().WindowManagerPlace({410, 220, 1000, 700});
   h.ClickButton(mw::IDC_BTN_FULLSCREEN);
-  h.dialog->LeaveFullScreen();
+  h.Command(mw::IDCANCEL);
   h.ClickButton(mw::IDC_BTN_RESTORE);
   EXPECT_EQ(h.Main().Geometry(), (Rect{410, 220, 1000, 700}));
 }
@@ -711,7 +711,7 @@ TEST(MainWindowStates, TaskbarRestoreInFullscreenStaysFullscreen) {
   EXPECT_EQ(h.Main().Geometry(), kScreen);
   EXPECT_EQ(h.View().Placement(), kViewFull);
   EXPECT_EQ(h.RelayoutsSince(before), std::vector<int>{1});
-  EXPECT_TRUE(h.dialog->FullScreen());
+  EXPECT_TRUE(h.dialog->State().fullScreen);
 }
 
 }  // namespace

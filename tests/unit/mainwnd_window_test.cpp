@@ -188,7 +188,7 @@ TEST(MainWindowTitleButtons, LayoutImagesAndTooltips) {
       window.MouseLeave();
     }
     EXPECT_FALSE(h.dialog->Ended());
-    EXPECT_FALSE(h.dialog->FullScreen());
+    EXPECT_FALSE(h.dialog->State().fullScreen);
   }
 }
 
@@ -227,7 +227,7 @@ TEST(MainWindowKeyboard, EnterEscapeAndF5) {
 
       EXPECT_EQ(prompts, 0);
       EXPECT_FALSE(h.dialog->Ended());
-      EXPECT_EQ(h.dialog->FullScreen(), fullscreen);
+      EXPECT_EQ(h.dialog->State().fullScreen, fullscreen);
       EXPECT_EQ(h.Main().Geometry(), before);
       EXPECT_TRUE(h.Main().IsVisible());
       EXPECT_EQ(h.View().Reloads(), 0);
