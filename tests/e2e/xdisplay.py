@@ -328,7 +328,6 @@ def wait_area_changed(area, before, timeout=20.0, what="the screen area to chang
     wait_for(lambda: area_pixels(*area) != before, timeout, what)
 
 
-
 class StructureEvents:
     """The map and unmap events of one window, in the order the X server sends
     them; the server sends them from the moment the constructor returns.
