@@ -76,6 +76,9 @@ class MainWindowStates(MainWindowCase):
         # Double-click on the strip: maximised; again: restored where it was dragged.
         click_at(*strip_point(window), repeat=2)
         wait_geometry(window, MAXIMISED, "double-click maximises to the work area")
+        # Pace of input: clicks within the double-click time of the last one
+        # (at the same place in the window) would make a triple click.
+        time.sleep(0.5)
         click_at(*strip_point(window), repeat=2)
         wait_geometry(window, dragged, "double-click restores to the dragged place")
 
