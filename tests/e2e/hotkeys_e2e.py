@@ -8,7 +8,7 @@ import shutil
 import subprocess
 import tempfile
 
-from mainwnd_e2e import run, wait_for
+from xdisplay import wait_for, windows_of_class
 
 # The settings file as first-start setup writes it.
 SHIPPED_SETTINGS = ("[Info]\r\ncode=\r\npwd=\r\nrem=1\r\n[Setting]\r\nsoundoff=0\r\n"
@@ -58,20 +58,9 @@ class OtherWindow:
         self.process = subprocess.Popen(
             ["xmessage", "-geometry", "300x120+60+60", "-name", "korvaneother", "another program"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.window = int(wait_for(lambda: run("xdotool", "search", "--onlyvisible", "--classname",
-                                               "korvaneother", check_status=False).split(),
-                                   10, "the other program's window")[0])
+        self.window = wait_for(lambda: windows_of_class("korvaneother"), 10,
+                               "the other program's window")[0]
 
     def stop(self):
         self.process.terminate()
         self.process.wait(timeout=10)
-
-
-def active_window():
-    text = run("xdotool", "getactivewindow", check_status=False).strip()
-    return int(text) if text.isdigit() else None
-
-
-def activate(window):
-    run("xdotool", "windowactivate", "--sync", str(window))
-    wait_for(lambda: active_window() == window, 10, "window %d to be active" % window)

@@ -23,7 +23,8 @@ import signal
 import subprocess
 import tempfile
 import threading
-import time
+
+import xdisplay
 
 KORVANE_BIN = os.environ.get("KORVANE_BIN", "")
 KORVANE_NEXT_BIN = os.environ.get("KORVANE_NEXT_BIN", "")
@@ -273,27 +274,26 @@ class Subreaper:
     def wait_for_adopted(self, timeout=30):
         """The first adopted process to appear, described while it is still alive
         when possible; None when none appears within `timeout` seconds."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
+        def adopted():
             for pid in self.children():
                 described = self.describe(pid)
                 if described is not None:
                     return described
-            time.sleep(0.01)
-        return None
+            return None
+
+        return xdisplay.poll(adopted, timeout)
 
     def reap(self, pid, timeout=10):
         """Waits for an adopted process to end; returns its exit code (negative: signal)."""
-        deadline = time.monotonic() + timeout
-        while True:
+        def ended():
             done, status = os.waitpid(pid, os.WNOHANG)
-            if done == pid:
-                return os.waitstatus_to_exitcode(status)
-            if time.monotonic() > deadline:
-                os.kill(pid, signal.SIGKILL)
-                _, status = os.waitpid(pid, 0)
-                return os.waitstatus_to_exitcode(status)
-            time.sleep(0.01)
+            return (status,) if done == pid else None
+
+        result = xdisplay.poll(ended, timeout)
+        if result is None:
+            os.kill(pid, signal.SIGKILL)
+            result = (os.waitpid(pid, 0)[1],)
+        return os.waitstatus_to_exitcode(result[0])
 
     def stop_all(self):
         """Ends and reaps every adopted process still around."""

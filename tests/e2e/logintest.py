@@ -15,7 +15,6 @@ Screen           a screenshot with its pixels; popup_background() the pop-up's
 
 import http.server
 import os
-import re
 import shutil
 import struct
 import subprocess
@@ -26,7 +25,8 @@ import time
 import unittest
 
 import kvtest
-from skin_e2e import Screenshot
+import xdisplay
+from xdisplay import Screenshot, key, type_text, wait_for
 
 SOURCE_DIR = os.environ.get(
     "KORVANE_SOURCE_DIR", os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
@@ -39,17 +39,6 @@ POPUP_OFFSET = (459, 139)
 # The page's place in the pop-up.
 PAGE_AREA = (0, 47, 686, 437)
 ACCOUNT, PASSWORD = "player1", "korvane123"
-
-
-def wait_for(predicate, timeout, what):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out after %gs waiting for %s" % (timeout, what))
-        time.sleep(0.05)
 
 
 class LoginSandbox(kvtest.Sandbox):
@@ -65,11 +54,10 @@ class LoginSandbox(kvtest.Sandbox):
     def cleanup(self):
         # The web engine's helper processes of a stopped launcher may still be
         # writing their caches for a moment.
-        for _ in range(20):
-            super().cleanup()
-            if not os.path.exists(self.root):
-                return
-            time.sleep(0.25)
+        def removed():
+            super(LoginSandbox, self).cleanup()
+            return not os.path.exists(self.root)
+        xdisplay.poll(removed, 5)
 
     def log_messages(self):
         if not os.path.exists(self.log_path):
@@ -264,19 +252,11 @@ class Window:
 
 def visible_windows():
     """Every viewable window with a name property, read back from the X server."""
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ""],
-                           capture_output=True, text=True).stdout.split()
     result = []
-    for wid in found:
-        geometry = subprocess.run(["xdotool", "getwindowgeometry", wid], capture_output=True,
-                                  text=True).stdout
-        name = subprocess.run(["xdotool", "getwindowname", wid], capture_output=True,
-                              text=True).stdout.rstrip("\n")
-        position = re.search(r"Position: (-?\d+),(-?\d+)", geometry)
-        size = re.search(r"Geometry: (\d+)x(\d+)", geometry)
-        if position and size:
-            result.append(Window(wid, name, int(position.group(1)), int(position.group(2)),
-                                 int(size.group(1)), int(size.group(2))))
+    for wid in xdisplay.visible_windows(""):
+        geometry = xdisplay.wm_geometry(wid)
+        if geometry is not None:
+            result.append(Window(str(wid), xdisplay.window_name(wid), *geometry))
     return result
 
 
@@ -305,23 +285,23 @@ def xdotool(*args):
     subprocess.run(["xdotool", *args], check=True, capture_output=True)
 
 
-def type_text(text):
-    xdotool("type", "--delay", "60", text)
-
-
-def key(*names):
-    for name in names:
-        xdotool("key", name)
-
-
 def focus_popup(popup):
     """Clicks the pop-up's band above the page (no control there), which makes
     it the active window."""
-    # Not --sync: it waits for a motion that never comes when the pointer is there already.
-    xdotool("mousemove", str(popup.x + 300), str(popup.y + 20))
-    time.sleep(0.1)
-    xdotool("click", "1")
-    time.sleep(0.2)
+    xdisplay.click(popup.x + 300, popup.y + 20)
+
+    place = (popup.x, popup.y, popup.width, popup.height)
+
+    def active():
+        # `popup` may be a window of the window manager's frame around the
+        # pop-up, so the active window is known by its place and size.
+        window = xdisplay.active_window()
+        return window is not None and xdisplay.wm_geometry(window) == place
+
+    if xdisplay.poll(active, 10) is None:
+        window = xdisplay.active_window()
+        raise AssertionError("the pop-up %s is not the active window: %s at %s" % (
+            popup, window, window and xdisplay.wm_geometry(window)))
 
 
 def read_bmp(path):

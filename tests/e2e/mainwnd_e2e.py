@@ -1,19 +1,21 @@
 """Shared pieces of the main window's end-to-end tests: a page server on
 loopback, a panel that reserves the bottom of the screen, the main-window
-driver, and X11 read-back and input through xdotool, xwininfo and xprop.
+driver, the title strip's buttons, and a test case that stops what it
+started. X11 read-back, input and screenshots come from xdisplay.
 
 Runs inside tools/with-display.sh (its own Xvfb, openbox and xcompmgr)."""
 
 import http.server
 import os
-import re
 import shutil
 import subprocess
-import sys
 import tempfile
 import threading
-import time
+import unittest
 import urllib.parse
+
+import xdisplay
+from xdisplay import geometry, run, visible_windows_of, wait_for, window_name, work_area
 
 SCREEN = (1600, 1000)
 PANEL_HEIGHT = 40
@@ -35,7 +37,7 @@ BUTTONS = {
     1007: (531, 59, 24),  # choose server
 }
 
-OUTPUT = os.environ.get("KORVANE_TEST_OUTPUT", "/tmp")
+OUTPUT = xdisplay.OUTPUT
 DRIVER = os.path.join(os.path.dirname(os.environ["KORVANE_BIN"]), "korvane-mainwnd-driver")
 
 PAGE = """<!DOCTYPE html>
@@ -69,24 +71,6 @@ def check(condition, message):
     if not condition:
         fail(message)
     log("ok:", message)
-
-
-def wait_for(predicate, timeout, what):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            fail("timed out waiting for " + what)
-        time.sleep(0.05)
-
-
-def run(*args, check_status=True):
-    result = subprocess.run(list(args), capture_output=True, text=True)
-    if check_status and result.returncode != 0:
-        fail("%s failed: %s" % (" ".join(args), result.stderr.strip()))
-    return result.stdout
 
 
 # --- the page server
@@ -168,7 +152,7 @@ class Panel:
              "-name", "korvanepanel", "panel"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         windows = wait_for(lambda: run("xdotool", "search", "--classname", "korvanepanel",
-                                       check_status=False).split(), 10, "the panel window")
+                                       check=False).split(), 10, "the panel window")
         strut = "0,0,0,%d,0,0,0,0,0,0,0,%d" % (PANEL_HEIGHT, SCREEN[0] - 1)
         for window in windows:
             run("xprop", "-id", window, "-f", "_NET_WM_STRUT_PARTIAL", "32c",
@@ -178,12 +162,6 @@ class Panel:
     def stop(self):
         self.process.terminate()
         self.process.wait(timeout=10)
-
-
-def work_area():
-    text = run("xprop", "-root", "_NET_WORKAREA", check_status=False)
-    numbers = [int(n) for n in re.findall(r"\d+", text.split("=", 1)[-1])]
-    return tuple(numbers[:4]) if len(numbers) >= 4 else None
 
 
 # --- the main window driver
@@ -270,15 +248,6 @@ def is_zombie(pid):
         return True
 
 
-def visible_windows_of(pid):
-    out = run("xdotool", "search", "--onlyvisible", "--pid", str(pid), check_status=False)
-    return [int(w) for w in out.split()]
-
-
-def window_name(window):
-    return run("xdotool", "getwindowname", str(window), check_status=False).strip()
-
-
 def main_window_of(pid):
     for window in visible_windows_of(pid):
         if window_name(window) == CAPTION:
@@ -286,44 +255,9 @@ def main_window_of(pid):
     return None
 
 
-def window_named(pid, name):
-    for window in visible_windows_of(pid):
-        if window_name(window) == name:
-            return window
-    return None
-
-
-def toplevel_windows():
-    """Ids of the root window's children (override-redirect pop-ups included)."""
-    text = run("xwininfo", "-root", "-children")
-    return set(int(w, 16) for w in re.findall(r"^\s+(0x[0-9a-f]+) ", text, re.M))
-
-
-def geometry(window):
-    """(x, y, width, height) of a window as the X server has it."""
-    text = run("xwininfo", "-id", str(window))
-    value = lambda key: int(re.search(key + r":\s+(-?\d+)", text).group(1))
-    return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
-            value("Height"))
-
-
-def map_state(window):
-    text = run("xwininfo", "-id", str(window))
-    return re.search(r"Map State:\s+(\w+)", text).group(1)
-
-
-def net_wm_state(window):
-    text = run("xprop", "-id", str(window), "_NET_WM_STATE", check_status=False)
-    return set(re.findall(r"_NET_WM_STATE_\w+", text))
-
-
 def wait_geometry(window, expected, what, timeout=10):
-    try:
-        wait_for(lambda: geometry(window) == expected, timeout, what)
-    except AssertionError:
-        fail("%s: geometry %s, expected %s" % (what, geometry(window), expected))
+    xdisplay.wait_geometry(window, expected, what, timeout)
     log("ok:", what, expected)
-
 
 # --- input
 
@@ -333,21 +267,8 @@ def button_centre(window, button_id):
     return x + width - from_right + w // 2, y + 3 + h // 2
 
 
-def hover(x, y):
-    """Moves the pointer onto (x, y) in small steps, as a hand would."""
-    for step in range(6):
-        run("xdotool", "mousemove", "--sync", str(x - 12 + 2 * step), str(y))
-        time.sleep(0.05)
-
-
 def click_at(x, y, repeat=1):
-    run("xdotool", "mousemove", "--sync", str(x), str(y))
-    time.sleep(0.15)
-    if repeat == 1:
-        run("xdotool", "click", "1")
-    else:
-        run("xdotool", "click", "--repeat", str(repeat), "--delay", "80", "1")
-
+    xdisplay.click(x, y, repeat=repeat)
 
 def click_button(window, button_id):
     click_at(*button_centre(window, button_id))
@@ -359,43 +280,22 @@ def strip_point(window):
     return x + 300, y + 15
 
 
-def drag(from_x, from_y, dx, dy):
-    run("xdotool", "mousemove", "--sync", str(from_x), str(from_y))
-    time.sleep(0.15)
-    run("xdotool", "mousedown", "1")
-    for step in range(1, 11):
-        run("xdotool", "mousemove", str(from_x + dx * step // 10), str(from_y + dy * step // 10))
-        time.sleep(0.03)
-    time.sleep(0.2)
-    run("xdotool", "mouseup", "1")
-    time.sleep(0.3)
-
-
-def key(*names):
-    run("xdotool", "key", *names)
-
-
 def screenshot(name):
-    path = os.path.join(OUTPUT, name)
-    run("import", "-window", "root", path)
+    path = xdisplay.screenshot(name)
     log("screenshot", path)
     return path
 
 
-def main(body):
-    """Runs `body`, cleaning up what it started; exit code 1 on failure."""
-    started = []
-    try:
-        body(started)
-    except Exception as error:  # noqa: BLE001 (report every failure the same way)
-        log("FAILED:", repr(error))
-        status = 1
-    else:
-        log("PASSED")
-        status = 0
-    for thing in reversed(started):
-        try:
-            thing.stop()
-        except Exception as error:  # noqa: BLE001
-            log("cleanup:", repr(error))
-    sys.exit(status)
+def wait_page_painted(window, what="the page to be painted"):
+    """Waits until the window's page area below the title strip is drawn and still."""
+    x, y, width, height = geometry(window)
+    xdisplay.wait_area_settled((x, y + STRIP_HEIGHT, width, height - STRIP_HEIGHT), 20, what)
+
+
+class MainWindowCase(unittest.TestCase):
+    """A test case whose started() things (servers, panels, drivers) are
+    stopped when it ends, the last started first."""
+
+    def started(self, thing):
+        self.addCleanup(thing.stop)
+        return thing

@@ -1,5 +1,6 @@
-"""Helpers of the end-to-end tests of the skinned windows: the UI test driver,
-X server queries (xdotool, xwininfo), screenshots and their pixels."""
+"""Helpers of the end-to-end tests of the skinned windows: the UI test driver
+and its output lines, colour comparison, and a rerun without the compositing
+manager. X11 queries, input and screenshots are in xdisplay."""
 
 import os
 import queue
@@ -7,21 +8,11 @@ import re
 import subprocess
 import tempfile
 import threading
-import time
+
+from xdisplay import wait_for
 
 DRIVER = os.environ.get("KORVANE_UI_DRIVER", "")
-OUTPUT = os.environ.get("KORVANE_TEST_OUTPUT", tempfile.gettempdir())
 SOURCE = os.environ.get("KORVANE_SOURCE_DIR", ".")
-
-
-def wait_for(predicate, timeout=20.0, what="condition"):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise AssertionError("timed out waiting for " + what)
 
 
 def private_home_env(root, extra=None):
@@ -94,81 +85,6 @@ class Driver:
 
     def __exit__(self, *exc):
         self.stop()
-
-
-def run(*args):
-    return subprocess.run(args, check=True, capture_output=True, text=True).stdout
-
-
-def visible_windows(name):
-    """Ids of the visible windows whose name matches `name` (a regex)."""
-    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
-                            capture_output=True, text=True)
-    return [int(line) for line in result.stdout.split()]
-
-
-def find_window(name, timeout=20.0):
-    """The id of the visible window whose name matches `name` (a regex)."""
-    return wait_for(lambda: (visible_windows(name) or [None])[-1], timeout, "window " + name)
-
-
-def geometry(window):
-    """(x, y, width, height) of a window on the screen, read back from the X server."""
-    info = run("xwininfo", "-id", str(window))
-    values = {}
-    for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
-        values[key] = int(re.search(key + r":\s+(-?\d+)", info).group(1))
-    return (values["Absolute upper-left X"], values["Absolute upper-left Y"], values["Width"],
-            values["Height"])
-
-
-def focused_window():
-    """The id of the window holding the keyboard focus, or None."""
-    result = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True)
-    return int(result.stdout) if result.returncode == 0 and result.stdout.strip() else None
-
-
-def click(x, y, button=1, repeat=1):
-    run("xdotool", "mousemove", "--sync", str(x), str(y))
-    time.sleep(0.1)
-    run("xdotool", "click", "--repeat", str(repeat), "--delay", "80", str(button))
-
-
-def key(name):
-    run("xdotool", "key", name)
-
-
-class Screenshot:
-    """The whole screen, saved as PNG and readable pixel by pixel."""
-
-    def __init__(self, name):
-        self.path = os.path.join(OUTPUT, name)
-        run("import", "-window", "root", self.path)
-        raw = subprocess.run(["convert", self.path, "-depth", "8", "ppm:-"], check=True,
-                             capture_output=True).stdout
-        header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", raw)
-        self.width, self.height = int(header.group(1)), int(header.group(2))
-        self.data = raw[header.end():]
-
-    def pixel(self, x, y):
-        at = (y * self.width + x) * 3
-        return tuple(self.data[at:at + 3])
-
-    def colours(self, x, y, width, height, step=1):
-        seen = set()
-        for yy in range(y, y + height, step):
-            for xx in range(x, x + width, step):
-                seen.add(self.pixel(xx, yy))
-        return seen
-
-    def dark_share(self, x, y, width, height, limit=8):
-        """Share of pixels in the area darker than `limit` on every channel."""
-        dark = total = 0
-        for yy in range(y, y + height):
-            for xx in range(x, x + width):
-                total += 1
-                dark += all(c < limit for c in self.pixel(xx, yy))
-        return dark / total
 
 
 def near(actual, expected, tolerance=3):

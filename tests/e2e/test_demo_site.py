@@ -10,11 +10,12 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import urllib.error
 import urllib.parse
 import urllib.request
+
+import xdisplay
 
 SOURCE_DIR = os.environ.get(
     "KORVANE_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
@@ -33,12 +34,11 @@ class DemoSite:
             self.process = subprocess.Popen(
                 [sys.executable, SERVER, "--port", "0", "--port-file", port_file, *extra_args],
                 stdout=subprocess.PIPE, stderr=log, text=True)
-        deadline = time.monotonic() + START_SECONDS
-        while not os.path.exists(port_file):
-            if self.process.poll() is not None or time.monotonic() > deadline:
-                self.stop()
-                raise RuntimeError("demo site did not start")
-            time.sleep(0.02)
+        xdisplay.poll(lambda: os.path.exists(port_file) or self.process.poll() is not None,
+                      START_SECONDS)
+        if not os.path.exists(port_file):
+            self.stop()
+            raise RuntimeError("demo site did not start")
         with open(port_file, encoding="ascii") as f:
             self.port = int(f.read())
         self.base = "http://127.0.0.1:%d" % self.port
@@ -46,14 +46,16 @@ class DemoSite:
 
     def wait_log(self, text):
         """Waits until the site has logged a line holding `text`."""
-        deadline = time.monotonic() + START_SECONDS
-        while True:
+        def logged():
             with open(self.log, encoding="utf-8", errors="replace") as f:
                 if text in f.read():
-                    return
-            if self.process.poll() is not None or time.monotonic() > deadline:
+                    return True
+            return self.process.poll() is not None
+
+        xdisplay.poll(logged, START_SECONDS)
+        with open(self.log, encoding="utf-8", errors="replace") as f:
+            if text not in f.read():
                 raise AssertionError("the site never logged " + repr(text))
-            time.sleep(0.02)
 
     def stop(self):
         if self.process.poll() is None:

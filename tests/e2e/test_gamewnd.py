@@ -9,12 +9,15 @@ import os
 import subprocess
 import tempfile
 import time
+import unittest
 import urllib.parse
 
+import xdisplay
 from mainwnd_e2e import (OUTPUT, RESTORED_SIZE, SCREEN, STRIP_HEIGHT, WORK_AREA, Driver,
-                         LoopbackSite, PageServer, uncached_html, Panel, check, click_at, click_button, fail, geometry, key,
-                         log, main, run, screenshot, visible_windows_of, wait_for, wait_geometry,
-                         window_named)
+                         LoopbackSite, MainWindowCase, PageServer, uncached_html, Panel, check,
+                         click_at, click_button, fail, log, screenshot, wait_geometry)
+from xdisplay import (geometry, key, parent_of, run, visible_windows_of, wait_for,
+                      window_named)
 
 KORVANE = os.environ["KORVANE_BIN"]
 MAXIMISED = WORK_AREA
@@ -97,13 +100,17 @@ def single(windows):
     return windows[0] if len(windows) == 1 else None
 
 
-def parent_of(window):
-    text = run("xwininfo", "-tree", "-id", str(window))
-    for line in text.splitlines():
-        if "Parent window id:" in line:
-            return int(line.split(":", 1)[1].split()[0], 16)
-    fail("no parent in xwininfo -tree")
-    return None
+def painted(window, detail=True):
+    """Waits until the game window's page is drawn and still."""
+    xdisplay.wait_area_settled(geometry(window), 20, "the game page to be painted", detail)
+
+
+def placed_prompt(driver, frame):
+    """The exit prompt, once the window manager has it at the frame's corner."""
+    box = wait_for(lambda: window_named(driver.pid, EXIT_TITLE), 10, "the exit prompt")
+    xdisplay.wait_managed(box)
+    xdisplay.poll(lambda: geometry(box)[:2] == geometry(frame)[:2], 5)
+    return box
 
 
 def game_area(frame_geometry, full=False):
@@ -113,153 +120,153 @@ def game_area(frame_geometry, full=False):
     return (x, y + STRIP_HEIGHT, width, height - STRIP_HEIGHT)
 
 
-def body(started):
-    # A home of its own: both processes keep their web data below it.
-    home = tempfile.mkdtemp(prefix="korvane-gamewnd-")
-    for name, sub in (("HOME", ""), ("XDG_DATA_HOME", ".local/share"),
-                      ("XDG_CONFIG_HOME", ".config"), ("XDG_CACHE_HOME", ".cache")):
-        os.environ[name] = os.path.join(home, sub)
-        os.makedirs(os.environ[name], exist_ok=True)
+class GameWindow(MainWindowCase):
+    def test_game_window(self):
+        # A home of its own: both processes keep their web data below it.
+        home = tempfile.mkdtemp(prefix="korvane-gamewnd-")
+        for name, sub in (("HOME", ""), ("XDG_DATA_HOME", ".local/share"),
+                          ("XDG_CONFIG_HOME", ".config"), ("XDG_CACHE_HOME", ".cache")):
+            os.environ[name] = os.path.join(home, sub)
+            os.makedirs(os.environ[name], exist_ok=True)
 
-    panel = Panel()
-    started.append(panel)
-    main_server = PageServer()
-    started.append(main_server)
-    game_server = GamePageServer()
-    started.append(game_server)
+        panel = Panel()
+        self.started(panel)
+        main_server = PageServer()
+        self.started(main_server)
+        game_server = GamePageServer()
+        self.started(game_server)
 
-    driver = Driver(main_server.url)
-    started.append(driver)
-    frame = driver.window
-    wait_for(lambda: main_server.count("/") >= 1, 30, "the main page to be requested")
-    wait_geometry(frame, MAXIMISED, "the frame is maximised")
+        driver = Driver(main_server.url)
+        self.started(driver)
+        frame = driver.window
+        wait_for(lambda: main_server.count("/") >= 1, 30, "the main page to be requested")
+        wait_geometry(frame, MAXIMISED, "the frame is maximised")
 
-    # The game process, given the frame's X id and an address with blanks in it.
-    game_url = game_server.url + "?server=3&note=a b c"
-    game = GameProcess("-frameWnd=%d -gameurl=%s" % (frame, game_url))
-    started.append(game)
-    window = game.attach(frame)
-    log("frame", hex(frame), "game window", hex(window), "pid", game.pid)
-    wait_for(lambda: game_server.loads() >= 1, 30, "the game page to be requested")
-    requested = urllib.parse.unquote(game_server.page_requests()[0])
-    check(requested == "/?server=3&note=a b c",
-          "the whole address reached the game page, blanks included (%r)" % requested)
-    wait_geometry(window, game_area(MAXIMISED), "the game window covers the frame below the strip")
-    time.sleep(1.5)  # let the page paint
-    screenshot("gamewnd.png")
+        # The game process, given the frame's X id and an address with blanks in it.
+        game_url = game_server.url + "?server=3&note=a b c"
+        game = GameProcess("-frameWnd=%d -gameurl=%s" % (frame, game_url))
+        self.started(game)
+        window = game.attach(frame)
+        log("frame", hex(frame), "game window", hex(window), "pid", game.pid)
+        wait_for(lambda: game_server.loads() >= 1, 30, "the game page to be requested")
+        requested = urllib.parse.unquote(game_server.page_requests()[0])
+        check(requested == "/?server=3&note=a b c",
+              "the whole address reached the game page, blanks included (%r)" % requested)
+        wait_geometry(window, game_area(MAXIMISED), "the game window covers the frame below the strip")
+        painted(window)
+        screenshot("gamewnd.png")
 
-    # Esc and Enter go to the game page and close nothing.
-    click_at(SCREEN[0] // 2, SCREEN[1] // 2)
-    wait_for(lambda: game_server.presses() >= 1, 10, "the press to reach the game page")
-    key("Escape")
-    key("Return")
-    try:
-        wait_for(lambda: {"Escape", "Enter"} <= set(game_server.keys()), 10,
-                 "Esc and Enter in the game page")
-    except AssertionError:
-        fail("keys in the game page %r, in the frame's page %r"
-             % (game_server.keys(), main_server.keys()))
-    time.sleep(0.5)
-    check(game.alive() and geometry(window) == game_area(MAXIMISED),
-          "Esc and Enter left the game window as it was")
-    check(not main_server.keys(), "the keys did not go to the frame's page")
-    check(window_named(driver.pid, EXIT_TITLE) is None, "no prompt opened")
+        # Esc and Enter go to the game page and close nothing.
+        click_at(SCREEN[0] // 2, SCREEN[1] // 2)
+        wait_for(lambda: game_server.presses() >= 1, 10, "the press to reach the game page")
+        key("Escape")
+        key("Return")
+        try:
+            wait_for(lambda: {"Escape", "Enter"} <= set(game_server.keys()), 10,
+                     "Esc and Enter in the game page")
+        except AssertionError:
+            fail("keys in the game page %r, in the frame's page %r"
+                 % (game_server.keys(), main_server.keys()))
+        time.sleep(0.5)  # proves neither key closes or moves anything within that time
+        check(game.alive() and geometry(window) == game_area(MAXIMISED),
+              "Esc and Enter left the game window as it was")
+        check(not main_server.keys(), "the keys did not go to the frame's page")
+        check(window_named(driver.pid, EXIT_TITLE) is None, "no prompt opened")
 
-    # A press on the frame's strip gives the keys back to the frame; a press in
-    # the game page takes them again.
-    click_at(700, STRIP_HEIGHT // 2)
-    key("x")
-    wait_for(lambda: "x" in main_server.keys(), 10, "a key in the frame after a press on its strip")
-    click_at(SCREEN[0] // 2, SCREEN[1] // 2)
-    key("y")
-    wait_for(lambda: "y" in game_server.keys(), 10, "a key in the game page after a press in it")
-    check("x" not in game_server.keys() and "y" not in main_server.keys(),
-          "each key went to one page only")
+        # A press on the frame's strip gives the keys back to the frame; a press in
+        # the game page takes them again.
+        click_at(700, STRIP_HEIGHT // 2)
+        key("x")
+        wait_for(lambda: "x" in main_server.keys(), 10, "a key in the frame after a press on its strip")
+        click_at(SCREEN[0] // 2, SCREEN[1] // 2)
+        key("y")
+        wait_for(lambda: "y" in game_server.keys(), 10, "a key in the game page after a press in it")
+        check("x" not in game_server.keys() and "y" not in main_server.keys(),
+              "each key went to one page only")
 
-    # Fullscreen of the frame: the game window covers all of it.
-    click_button(frame, 1004)
-    wait_geometry(frame, FULLSCREEN, "the frame is fullscreen")
-    wait_geometry(window, game_area(FULLSCREEN, full=True), "the game window covers the screen")
-    time.sleep(0.8)
-    screenshot("gamewnd-fullscreen.png")
+        # Fullscreen of the frame: the game window covers all of it.
+        click_button(frame, 1004)
+        wait_geometry(frame, FULLSCREEN, "the frame is fullscreen")
+        wait_geometry(window, game_area(FULLSCREEN, full=True), "the game window covers the screen")
+        painted(window)
+        screenshot("gamewnd-fullscreen.png")
 
-    # Back from fullscreen (Alt+F4 on the frame, declined): below the strip again.
-    run("xdotool", "windowactivate", "--sync", str(frame))
-    key("alt+F4")
-    box = wait_for(lambda: window_named(driver.pid, EXIT_TITLE), 10, "the exit prompt")
-    time.sleep(0.3)
-    run("xdotool", "windowactivate", "--sync", str(box))
-    key("Escape")
-    wait_for(lambda: window_named(driver.pid, EXIT_TITLE) is None, 10, "the prompt to go")
-    wait_geometry(frame, MAXIMISED, "the frame left fullscreen")
-    wait_geometry(window, game_area(MAXIMISED), "the game window leaves the strip free again")
-    time.sleep(0.8)
-    screenshot("gamewnd-after-fullscreen.png")
+        # Back from fullscreen (Alt+F4 on the frame, declined): below the strip again.
+        run("xdotool", "windowactivate", "--sync", str(frame))
+        key("alt+F4")
+        box = placed_prompt(driver, frame)
+        run("xdotool", "windowactivate", "--sync", str(box))
+        key("Escape")
+        wait_for(lambda: window_named(driver.pid, EXIT_TITLE) is None, 10, "the prompt to go")
+        wait_geometry(frame, MAXIMISED, "the frame left fullscreen")
+        wait_geometry(window, game_area(MAXIMISED), "the game window leaves the strip free again")
+        painted(window)
+        screenshot("gamewnd-after-fullscreen.png")
 
-    # Restored and maximised again: the game window follows the frame's size.
-    click_button(frame, 1002)
-    wait_geometry(frame, CENTRED, "the frame is restored")
-    wait_geometry(window, game_area(CENTRED), "the game window follows the restored frame")
-    time.sleep(0.8)
-    screenshot("gamewnd-restored.png")
-    click_button(frame, 1008)
-    wait_geometry(frame, MAXIMISED, "the frame is maximised again")
-    wait_geometry(window, game_area(MAXIMISED), "the game window follows the maximised frame")
+        # Restored and maximised again: the game window follows the frame's size.
+        click_button(frame, 1002)
+        wait_geometry(frame, CENTRED, "the frame is restored")
+        wait_geometry(window, game_area(CENTRED), "the game window follows the restored frame")
+        painted(window)
+        screenshot("gamewnd-restored.png")
+        click_button(frame, 1008)
+        wait_geometry(frame, MAXIMISED, "the frame is maximised again")
+        wait_geometry(window, game_area(MAXIMISED), "the game window follows the maximised frame")
 
-    # The refresh button reloads the game page as well as the frame's.
-    game_loads = game_server.loads()
-    main_loads = main_server.count("/")
-    click_button(frame, 1021)
-    wait_for(lambda: game_server.loads() > game_loads, 10, "the game page to reload")
-    wait_for(lambda: main_server.count("/") > main_loads, 10, "the frame's page to reload")
-    log("ok: refresh reloads the game page")
-    time.sleep(0.5)
-    check(game.alive(), "the game window lives on after the refresh")
+        # The refresh button reloads the game page as well as the frame's.
+        game_loads = game_server.loads()
+        main_loads = main_server.count("/")
+        click_button(frame, 1021)
+        wait_for(lambda: game_server.loads() > game_loads, 10, "the game page to reload")
+        wait_for(lambda: main_server.count("/") > main_loads, 10, "the frame's page to reload")
+        log("ok: refresh reloads the game page")
+        time.sleep(0.5)  # proves the game process does not end within that time
+        check(game.alive(), "the game window lives on after the refresh")
 
-    # Closing the frame (exit prompt, OK) ends the game process too.
-    click_button(frame, 1001)
-    box = wait_for(lambda: window_named(driver.pid, EXIT_TITLE), 10, "the exit prompt")
-    time.sleep(0.4)
-    x, y, _, _ = geometry(box)
-    click_at(x + OK_CENTRE[0], y + OK_CENTRE[1])
-    code, _ = driver.wait_exit()
-    check(code == 0, "the frame ended with 0")
-    closed_at = time.monotonic()
-    code, errors = game.wait_exit(timeout=10)
-    log("game process ended %.2f s after the frame" % (time.monotonic() - closed_at))
-    check(code == 0, "the closed game process ended with 0 (%r)" % errors.strip())
-
-    # A frame killed outright: the watcher notices and the process ends within
-    # about two seconds. This game window is given an empty address.
-    driver = Driver(main_server.url)
-    started.append(driver)
-    wait_geometry(driver.window, MAXIMISED, "the second frame is maximised")
-    game = GameProcess("-frameWnd=%d -gameurl=" % driver.window)
-    started.append(game)
-    window = game.attach(driver.window)
-    wait_geometry(window, game_area(MAXIMISED), "the game window with an empty address attached")
-    time.sleep(1.0)
-    screenshot("gamewnd-blank.png")
-    os.kill(driver.pid, 9)
-    killed_at = time.monotonic()
-    try:
+        # Closing the frame (exit prompt, OK) ends the game process too.
+        click_button(frame, 1001)
+        box = placed_prompt(driver, frame)
+        x, y, _, _ = geometry(box)
+        click_at(x + OK_CENTRE[0], y + OK_CENTRE[1])
+        code, _ = driver.wait_exit()
+        check(code == 0, "the frame ended with 0")
+        closed_at = time.monotonic()
         code, errors = game.wait_exit(timeout=10)
-    except subprocess.TimeoutExpired:
-        fail("the game process outlived its killed frame by 10 s")
-    elapsed = time.monotonic() - killed_at
-    check(elapsed <= 2.5, "the game process ended %.2f s after its frame was killed" % elapsed)
-    check(code == 0, "it ended with 0 (%r)" % errors.strip())
+        log("game process ended %.2f s after the frame" % (time.monotonic() - closed_at))
+        check(code == 0, "the closed game process ended with 0 (%r)" % errors.strip())
 
-    # A frame id that names no window (the killed frame's): refused at once.
-    refused = GameProcess("-frameWnd=%d -gameurl=%s" % (driver.window, game_server.url))
-    started.append(refused)
-    loads = game_server.loads()
-    code, errors = refused.wait_exit(timeout=30)
-    check(code == 2, "a missing frame ends the process with code 2 (got %r)" % code)
-    check(("-frameWnd=%d names no window" % driver.window) in errors,
-          "and says why: %r" % errors.strip())
-    check(game_server.loads() == loads, "no page was loaded for it")
-    log("output in", OUTPUT)
+        # A frame killed outright: the watcher notices and the process ends within
+        # about two seconds. This game window is given an empty address.
+        driver = Driver(main_server.url)
+        self.started(driver)
+        wait_geometry(driver.window, MAXIMISED, "the second frame is maximised")
+        game = GameProcess("-frameWnd=%d -gameurl=" % driver.window)
+        self.started(game)
+        window = game.attach(driver.window)
+        wait_geometry(window, game_area(MAXIMISED), "the game window with an empty address attached")
+        painted(window, detail=False)
+        screenshot("gamewnd-blank.png")
+        os.kill(driver.pid, 9)
+        killed_at = time.monotonic()
+        try:
+            code, errors = game.wait_exit(timeout=10)
+        except subprocess.TimeoutExpired:
+            fail("the game process outlived its killed frame by 10 s")
+        elapsed = time.monotonic() - killed_at
+        check(elapsed <= 2.5, "the game process ended %.2f s after its frame was killed" % elapsed)
+        check(code == 0, "it ended with 0 (%r)" % errors.strip())
+
+        # A frame id that names no window (the killed frame's): refused at once.
+        refused = GameProcess("-frameWnd=%d -gameurl=%s" % (driver.window, game_server.url))
+        self.started(refused)
+        loads = game_server.loads()
+        code, errors = refused.wait_exit(timeout=30)
+        check(code == 2, "a missing frame ends the process with code 2 (got %r)" % code)
+        check(("-frameWnd=%d names no window" % driver.window) in errors,
+              "and says why: %r" % errors.strip())
+        check(game_server.loads() == loads, "no page was loaded for it")
+        log("output in", OUTPUT)
 
 
-main(body)
+if __name__ == "__main__":
+    unittest.main()

@@ -41,7 +41,7 @@ class OrdinaryLaunch(unittest.TestCase):
         self.assertIn(self.versions.base + "/getClientVersion.php?p=vexagame&g=kovr&v=1.0.0.0",
                       messages)
         self.assertIn("GET /login/lorvik/gy", self.site.log(), "the page itself has loaded")
-        time.sleep(1.0)
+        time.sleep(1.0)  # proves the page is not shown within that time
         during = lt.Screen("login-window-with-popup.png")
         self.assertLess(during.difference_from_background(popup), 3,
                         "the page stays collapsed during the check")
@@ -66,7 +66,7 @@ class OrdinaryLaunch(unittest.TestCase):
         # Escape closes nothing and no question comes up.
         lt.focus_popup(popup)
         lt.key("Escape")
-        time.sleep(1.0)
+        time.sleep(1.0)  # proves nothing closes and no question comes within that time
         after_escape = lt.windows()
         self.assertIsNotNone(after_escape["login"])
         self.assertIsNotNone(after_escape["popup"])

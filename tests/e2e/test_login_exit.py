@@ -46,7 +46,7 @@ class ExitQuestion(unittest.TestCase):
             self.assertEqual((box.x, box.y, box.width, box.height)[2:], BOX_SIZE, name)
             lt.xdotool("key", "Escape")  # the box's own refusal
             lt.wait_for(lambda: message_box() is None, 20, "the question to close")
-            time.sleep(0.5)
+            time.sleep(0.5)  # proves the launcher does not close within that time
             now = lt.windows()
             self.assertIsNotNone(now["login"], name)
             self.assertIsNotNone(now["popup"], name)

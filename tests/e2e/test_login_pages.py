@@ -41,7 +41,7 @@ class GamePageMarker(lt.LoginCase):
         lt.wait_for_login_windows()
         lt.wait_for(lambda: CAPITALS_TARGET in self.server.targets(), 30,
                     "the page's navigation to the address in capitals")
-        time.sleep(2.0)
+        time.sleep(2.0)  # proves no main window comes within that time
         found = lt.windows()
         self.assertIsNotNone(found["login"], "the login goes on")
         self.assertIsNotNone(found["popup"])
@@ -57,7 +57,7 @@ class GamePageMarker(lt.LoginCase):
         # address as its page.
         lt.wait_for(lambda: FRAME_TARGET in self.server.targets(), 30,
                     "the main window's request for the frame's address")
-        time.sleep(1.0)
+        time.sleep(1.0)  # proves no second request comes within that time
         self.assertEqual(self.server.targets().count(FRAME_TARGET), 1, self.server.targets())
         self.assertEqual(self.server.targets().count(lt.LOGIN_PATH), 1)
         self.assertIsNone(self.launcher.process.poll(), self.launcher.output())

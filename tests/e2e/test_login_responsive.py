@@ -11,6 +11,7 @@ import time
 import unittest
 
 import logintest as lt
+import xdisplay
 
 BOX_SIZE = (256, 110)
 # The version check gives up 15 s after its request; the page shows soon after.
@@ -115,7 +116,7 @@ class SlowUpdateServer(LoopbackServer):
                 except OSError:
                     return
                 self.sent += count
-                time.sleep(self.pause)
+                time.sleep(self.pause)  # the pace of a slow server, like the pace of typing
 
     def resume(self):
         self.resumed.set()
@@ -145,7 +146,7 @@ class ResponsiveLogin(lt.LoginCase):
                         line)
 
         # Alt+F4 on the login window while the server holds the request.
-        time.sleep(1.0)
+        xdisplay.wait_managed(found["login"].id)
         lt.xdotool("windowactivate", "--sync", found["login"].id)
         pressed = time.monotonic()
         lt.xdotool("key", "--clearmodifiers", "alt+F4")
@@ -189,13 +190,14 @@ class ResponsiveLogin(lt.LoginCase):
         except AssertionError as error:
             raise AssertionError("%s; requests %r; log %r" % (
                 error, self.server.requests, self.sandbox.log_messages())) from None
-        time.sleep(0.5)
-        screen = lt.Screen("responsive-download-progress.png")
         # The panel stands in the middle of the page area: its gold bar and
         # cream figures differ clearly from the pop-up's own background there.
         left, top, width, height = lt.PAGE_AREA
         panel_x = popup.x + left + (width - 420) // 2
         panel_y = popup.y + top + (height - 124) // 2
+        xdisplay.wait_area_settled((panel_x, panel_y, 420, 124), 10,
+                                   "the progress panel at half the download")
+        screen = lt.Screen("responsive-download-progress.png")
         self.assertGreater(screen.difference_from_background(popup), 3,
                            "something is drawn over the page area")
         bar = [screen.pixel(panel_x + 30 + i, panel_y + 58 + 7) for i in range(0, 60, 6)]

@@ -4,11 +4,11 @@ running launcher; with the update server unreachable the failure is logged and
 the login goes on."""
 
 import os
-import time
 import unittest
 
 import kvtest
 import logintest as lt
+import xdisplay
 
 NEXT_VERSION = "1.0.0.9"
 
@@ -24,10 +24,13 @@ class UpdateAtLogin(unittest.TestCase):
     def tearDown(self):
         if self.launcher:
             self.launcher.stop()
-        # Helper processes of a stopped launcher are adopted once it has gone.
-        self.reaper.stop_all()
-        time.sleep(0.5)
-        self.reaper.stop_all()
+        # Helper processes of a stopped launcher are adopted once it has gone,
+        # and theirs once they have gone in turn.
+        def all_stopped():
+            self.reaper.stop_all()
+            return not self.reaper.children()
+
+        xdisplay.poll(all_stopped, 10)
         if self.site:
             self.site.stop()
         self.sandbox.cleanup()

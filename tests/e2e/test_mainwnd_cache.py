@@ -6,13 +6,13 @@ afterwards. Clearing the emptied cache still shows the veil and traces that
 nothing was found."""
 
 import os
-import re
-import subprocess
-import time
+import unittest
 
+import xdisplay
 from hotkeys_e2e import SHIPPED_SETTINGS, PrivateHome, traces
-from mainwnd_e2e import (WORK_AREA, Driver, LoopbackSite, Panel, check, click_button, geometry, log, main,
-                         screenshot, visible_windows_of, wait_for, wait_geometry)
+from mainwnd_e2e import (WORK_AREA, Driver, LoopbackSite, MainWindowCase, Panel, check,
+                         click_button, log, screenshot, wait_geometry, wait_page_painted)
+from xdisplay import geometry, visible_windows_of, wait_for
 
 COOKIE = "korvane_session=kept"
 PAGE = """<!DOCTYPE html>
@@ -60,11 +60,6 @@ def files_below(folder):
     return found
 
 
-def read(path):
-    with open(path, encoding="utf-8", errors="replace") as text:
-        return text.read()
-
-
 def veil_of(pid, main_window):
     """The visible window of the launcher laid exactly over its main window."""
     main_geometry = geometry(main_window)
@@ -86,89 +81,85 @@ def clear_and_watch(driver, window, shot):
     return veil
 
 
-def body(started):
-    home = PrivateHome()
-    started.append(home)
-    home.write_settings(SHIPPED_SETTINGS)
-    started.append(Panel())
-    server = CachingServer()
-    started.append(server)
-    log_path = os.path.join(home.root, "launcher.log")
-    driver = Driver(server.url, output=open(log_path, "w"), own_home=False)
-    started.append(driver)
-    window = driver.window
-    wait_geometry(window, WORK_AREA, "maximised at start")
+class CacheClearing(MainWindowCase):
+    def test_clearing(self):
+        home = PrivateHome()
+        self.started(home)
+        home.write_settings(SHIPPED_SETTINGS)
+        self.started(Panel())
+        server = CachingServer()
+        self.started(server)
+        log_path = os.path.join(home.root, "launcher.log")
+        driver = Driver(server.url, output=open(log_path, "w"), own_home=False)
+        self.started(driver)
+        window = driver.window
+        wait_geometry(window, WORK_AREA, "maximised at start")
 
-    # The page set its cookie and the engine cached the script on disk.
-    wait_for(lambda: server.requests_of("/asset.js"), 30, "the script to be fetched")
-    wait_for(lambda: os.path.exists(os.path.join(home.web_data, "cookies.sqlite")), 30,
-             "the cookie store")
-    cached = wait_for(lambda: [f for f in files_below(home.web_cache) if os.path.getsize(f) >
-                               len(ASSET) // 2], 30, "the script in the disk cache")
-    log("cached on disk:", cached)
-    before = files_below(home.web_cache)
-    # Plenty of files, so that the clearing lasts long enough to be watched.
-    for folder in range(JUNK_FOLDERS):
-        path = os.path.join(home.web_cache, "junk", "%03d" % folder)
-        os.makedirs(path)
-        for name in range(JUNK_FILES):
-            with open(os.path.join(path, "f%03d" % name), "wb") as out:
-                out.write(b"x" * 100)
-    with open(os.path.join(home.web_cache, "Desktop.ini"), "w") as out:
-        out.write("[.ShellClassInfo]\n")
-    time.sleep(1.0)
+        # The page set its cookie and the engine cached the script on disk.
+        wait_for(lambda: server.requests_of("/asset.js"), 30, "the script to be fetched")
+        wait_for(lambda: os.path.exists(os.path.join(home.web_data, "cookies.sqlite")), 30,
+                 "the cookie store")
+        cached = wait_for(lambda: [f for f in files_below(home.web_cache) if os.path.getsize(f) >
+                                   len(ASSET) // 2], 30, "the script in the disk cache")
+        log("cached on disk:", cached)
+        before = files_below(home.web_cache)
+        # Plenty of files, so that the clearing lasts long enough to be watched.
+        for folder in range(JUNK_FOLDERS):
+            path = os.path.join(home.web_cache, "junk", "%03d" % folder)
+            os.makedirs(path)
+            for name in range(JUNK_FILES):
+                with open(os.path.join(path, "f%03d" % name), "wb") as out:
+                    out.write(b"x" * 100)
+        with open(os.path.join(home.web_cache, "Desktop.ini"), "w") as out:
+            out.write("[.ShellClassInfo]\n")
+        wait_page_painted(window, "the page to be loaded and painted")
 
-    veil = clear_and_watch(driver, window, "cache-veil.png")
-    lines = traces(log_path)
-    check("*******第一次查找缓存:缓存大小为:" in "".join(lines), "the first look found the cache")
-    check("*******第二次查找缓存:缓存大小为:" in "".join(lines), "the second look found it too")
-    check("临时文件夹路径为:" + home.web_cache in lines, "the cache folder traced")
-    check("开始清理" + home.web_cache + "文件夹" in lines, "its cleaning traced")
-    check("开始清理f199文件夹" in lines, "deleted files traced by name")
-    check(not [line for line in lines if "删除文件:" in line], "no file failed to be deleted")
-    check(not [f for f in before if os.path.exists(f)], "every file cached before is gone")
-    check(not os.path.exists(os.path.join(home.web_cache, "junk")), "emptied folders removed")
-    check(os.path.exists(os.path.join(home.web_cache, "Desktop.ini")), "desktop.ini is kept")
-    check(os.path.exists(os.path.join(home.web_data, "cookies.sqlite")), "the cookie store is kept")
+        veil = clear_and_watch(driver, window, "cache-veil.png")
+        lines = traces(log_path)
+        check("*******第一次查找缓存:缓存大小为:" in "".join(lines), "the first look found the cache")
+        check("*******第二次查找缓存:缓存大小为:" in "".join(lines), "the second look found it too")
+        check("临时文件夹路径为:" + home.web_cache in lines, "the cache folder traced")
+        check("开始清理" + home.web_cache + "文件夹" in lines, "its cleaning traced")
+        check("开始清理f199文件夹" in lines, "deleted files traced by name")
+        check(not [line for line in lines if "删除文件:" in line], "no file failed to be deleted")
+        check(not [f for f in before if os.path.exists(f)], "every file cached before is gone")
+        check(not os.path.exists(os.path.join(home.web_cache, "junk")), "emptied folders removed")
+        check(os.path.exists(os.path.join(home.web_cache, "Desktop.ini")), "desktop.ini is kept")
+        check(os.path.exists(os.path.join(home.web_data, "cookies.sqlite")), "the cookie store is kept")
 
-    # Once more: the veil still comes and goes (too soon, maybe, to be caught
-    # on the screen: its window's map and unmap events are watched instead).
-    # The web engine, whose page is still open, may have written a record
-    # back meanwhile, so the two looks either both find nothing or both find
-    # what it wrote; the empty-cache traces are covered by the unit tests.
-    count = len(traces(log_path))
-    events_path = os.path.join(home.root, "veil-events.txt")
-    with open(events_path, "w") as events:
-        watcher = subprocess.Popen(["stdbuf", "-oL", "xev", "-id", str(veil), "-event",
-                                    "structure"], stdout=events, stderr=subprocess.DEVNULL)
-    try:
-        time.sleep(0.5)  # until xev listens
-        click_button(window, 1030)
-        seen = lambda: re.findall(r"^(MapNotify|UnmapNotify) event", read(events_path), re.M)
-        wait_for(lambda: seen()[-2:] == ["MapNotify", "UnmapNotify"], 30,
-                 "the veil to be mapped and unmapped again")
-        log("ok: the veil came and went:", seen())
-    finally:
-        watcher.terminate()
-        watcher.wait(timeout=10)
-    wait_for(lambda: len(traces(log_path)) > count + 3, 10, "the second clearing's traces")
-    again = traces(log_path)[count:]
-    nothing = ["*******第一次查找缓存:未找到缓存。************",
-               "*******第二次查找缓存:未找到缓存。************"]
-    found = (len(again) >= 2 and again[0].startswith("*******第一次查找缓存:缓存大小为:")
-             and again[1].startswith("*******第二次查找缓存:缓存大小为:"))
-    check(again[:2] == nothing or found, "both looks agree: %s" % again[:2])
-    check(veil_of(driver.pid, window) is None and driver.alive(), "veil gone, still running")
+        # Once more: the veil still comes and goes (too soon, maybe, to be caught
+        # on the screen: its window's map and unmap events are watched instead).
+        # The web engine, whose page is still open, may have written a record
+        # back meanwhile, so the two looks either both find nothing or both find
+        # what it wrote; the empty-cache traces are covered by the unit tests.
+        count = len(traces(log_path))
+        events = xdisplay.StructureEvents(veil)
+        try:
+            click_button(window, 1030)
+            wait_for(lambda: events.seen()[-2:] == ["MapNotify", "UnmapNotify"], 30,
+                     "the veil to be mapped and unmapped again")
+            log("ok: the veil came and went:", events.seen())
+        finally:
+            events.close()
+        wait_for(lambda: len(traces(log_path)) > count + 3, 10, "the second clearing's traces")
+        again = traces(log_path)[count:]
+        nothing = ["*******第一次查找缓存:未找到缓存。************",
+                   "*******第二次查找缓存:未找到缓存。************"]
+        found = (len(again) >= 2 and again[0].startswith("*******第一次查找缓存:缓存大小为:")
+                 and again[1].startswith("*******第二次查找缓存:缓存大小为:"))
+        check(again[:2] == nothing or found, "both looks agree: %s" % again[:2])
+        check(veil_of(driver.pid, window) is None and driver.alive(), "veil gone, still running")
 
-    # The page still works: reloaded, it fetches the script afresh and sends its cookie.
-    pages = len(server.requests_of("/"))
-    scripts = len(server.requests_of("/asset.js"))
-    click_button(window, 1021)
-    wait_for(lambda: len(server.requests_of("/")) > pages, 10, "the page to reload")
-    wait_for(lambda: len(server.requests_of("/asset.js")) > scripts, 10, "the script to reload")
-    check(COOKIE in server.requests_of("/")[-1], "the cookie survived the clearing")
-    time.sleep(1.5)
-    screenshot("cache-after.png")
+        # The page still works: reloaded, it fetches the script afresh and sends its cookie.
+        pages = len(server.requests_of("/"))
+        scripts = len(server.requests_of("/asset.js"))
+        click_button(window, 1021)
+        wait_for(lambda: len(server.requests_of("/")) > pages, 10, "the page to reload")
+        wait_for(lambda: len(server.requests_of("/asset.js")) > scripts, 10, "the script to reload")
+        check(COOKIE in server.requests_of("/")[-1], "the cookie survived the clearing")
+        wait_page_painted(window)
+        screenshot("cache-after.png")
 
 
-main(body)
+if __name__ == "__main__":
+    unittest.main()

@@ -15,6 +15,7 @@ import unittest
 import kvtest
 import logintest as lt
 import mainwnd_e2e as mw
+import xdisplay
 
 LOGIN_PAGE = """<!doctype html><html><head><meta charset="utf-8"></head>
 <body style="margin:0;background:#2a9d8f"><p>login page</p></body></html>"""
@@ -155,7 +156,7 @@ class LoginPopupRecovery(unittest.TestCase):
             return teal_share(screen, popup.x + left, popup.y + top, width, height) > 0.8
         lt.wait_for(login_page, 40, "the login page to come by itself")
         self.assertLessEqual(time.monotonic() - back, 40)
-        time.sleep(1.0)
+        time.sleep(1.0)  # proves no second check comes within that time
         self.assertEqual(self.updates.count("/getClientVersion.php"), 1,
                          "no second version check")
         self.assertIsNone(self.launcher.process.poll(), self.launcher.output())
@@ -225,14 +226,12 @@ class MainWindowRecovery(unittest.TestCase):
                 self.wait_game("recovery-main-after-kill-%d.png" % kill, 10)
             else:
                 screen = self.wait_own_page("recovery-main-fourth-kill.png", 10)
-                time.sleep(3.0)
+                time.sleep(3.0)  # proves no fourth reload comes within that time
                 self.assertEqual(self.site.count("/"), requests, "no fourth reload")
                 # Retry brings the page back at once.
                 centre = retry_button_centre(screen, *self.page_area())
                 self.assertIsNotNone(centre)
-                mw.run("xdotool", "mousemove", str(centre[0]), str(centre[1]))
-                time.sleep(0.2)
-                mw.run("xdotool", "click", "1")
+                xdisplay.click(*centre)
                 lt.wait_for(lambda: self.site.count("/") > requests, 10,
                             "the page to be asked for on Retry")
                 self.wait_game("recovery-main-after-retry.png", 10)

@@ -12,6 +12,7 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import skin_e2e as e2e  # noqa: E402
+import xdisplay as xd  # noqa: E402
 
 PAGE = """<!doctype html>
 <html><head><meta charset="utf-8"><title>korvane page</title>
@@ -109,11 +110,11 @@ class HtmlViewTest(unittest.TestCase):
     def setUp(self):
         self.site = Site()
         self.driver = e2e.Driver("html", self.site.url, env={"G_MESSAGES_DEBUG": "korvane"})
-        self.window = e2e.find_window("^korvane-driver-main$")
-        e2e.wait_for(lambda: self.site.of_type("loaded"), 30, "the page to load")
-        time.sleep(1.0)
-        x, y, _, _ = e2e.geometry(self.window)
+        self.window = xd.find_window("^korvane-driver-main$")
+        xd.wait_for(lambda: self.site.of_type("loaded"), 30, "the page to load")
+        x, y, width, height = xd.geometry(self.window)
         self.origin = (x, y + 30)  # the view sits below a 30-pixel strip
+        xd.wait_area_settled((x, y + 30, width, height - 30), 20, "the page to be painted")
 
     def tearDown(self):
         self.driver.stop()
@@ -126,17 +127,17 @@ class HtmlViewTest(unittest.TestCase):
         return [line.split("单击事件:", 1)[1] for line in self.driver.output() if "单击事件:" in line]
 
     def test_right_button_presses_never_reach_the_page(self):
-        e2e.click(*self.at(450, 140), button=1)
-        e2e.wait_for(lambda: self.site.of_type("mousedown"), 10, "the left press")
-        e2e.click(*self.at(450, 140), button=3)
-        e2e.click(*self.at(460, 150), button=3, repeat=2)
-        e2e.click(*self.at(450, 140), button=1)
-        e2e.wait_for(lambda: len(self.site.of_type("mousedown")) >= 2, 10, "the second left press")
-        time.sleep(0.5)
+        xd.click(*self.at(450, 140), button=1)
+        xd.wait_for(lambda: self.site.of_type("mousedown"), 10, "the left press")
+        xd.click(*self.at(450, 140), button=3)
+        xd.click(*self.at(460, 150), button=3, repeat=2)
+        xd.click(*self.at(450, 140), button=1)
+        xd.wait_for(lambda: len(self.site.of_type("mousedown")) >= 2, 10, "the second left press")
+        time.sleep(0.5)  # proves no right press or menu reaches the page within that time
         buttons = [e["button"] for e in self.site.of_type("mousedown")]
         self.assertEqual(buttons, ["0", "0"], "only left presses reached the page")
         self.assertEqual(self.site.of_type("contextmenu"), [])
-        shot = e2e.Screenshot("html_view.png")
+        shot = xd.Screenshot("html_view.png")
         x, y = self.at(450, 140)
         self.assertTrue(e2e.near(shot.pixel(x, y), (0xEE, 0xEE, 0xEE), 2),
                         "the page shows, no menu over it")
@@ -154,20 +155,24 @@ class HtmlViewTest(unittest.TestCase):
             with self.subTest(name):
                 before = len(self.traces())
                 clicks = len(self.site.of_type("click"))
-                e2e.click(*self.at(left, top))
+                xd.click(*self.at(left, top))
                 if top < 300 or left < 300:
-                    e2e.wait_for(lambda: len(self.site.of_type("click")) > clicks, 10,
+                    xd.wait_for(lambda: len(self.site.of_type("click")) > clicks, 10,
                                  "the page's click")
-                time.sleep(0.7)
+                if expected:
+                    xd.wait_for(lambda: len(self.traces()) >= before + len(expected), 10,
+                                "the trace of " + name)
+                else:
+                    time.sleep(0.7)  # proves no trace comes within that time
                 self.assertEqual(self.traces()[before:], expected, name)
 
     def test_keys_pass_the_window_filter_before_the_page(self):
-        e2e.click(*self.at(450, 140))  # the page takes the focus
-        e2e.wait_for(lambda: self.site.of_type("mousedown"), 10, "the focusing click")
+        xd.click(*self.at(450, 140))  # the page takes the focus
+        xd.wait_for(lambda: self.site.of_type("mousedown"), 10, "the focusing click")
         for keys in ("Return", "Escape", "space", "ctrl+a", "Tab"):
-            e2e.key(keys)
-        e2e.wait_for(lambda: len(self.site.of_type("keydown")) >= 5, 10, "the page's keys")
-        time.sleep(0.5)
+            xd.key(keys)
+        xd.wait_for(lambda: len(self.site.of_type("keydown")) >= 5, 10, "the page's keys")
+        time.sleep(0.5)  # proves the space does not reach the page within that time
         seen = [(e["key"], e["ctrl"]) for e in self.site.of_type("keydown")]
         self.assertEqual(seen, [("Enter", "0"), ("Escape", "0"), ("Control", "1"), ("a", "1"),
                                 ("Tab", "0")], "Space was kept from the page")
@@ -176,8 +181,8 @@ class HtmlViewTest(unittest.TestCase):
             self.assertIn(expected, filtered)
 
     def test_new_windows_are_not_blocked(self):
-        e2e.click(*self.at(60, 450))
-        popup = e2e.find_window("^korvane popup$", timeout=20)
+        xd.click(*self.at(60, 450))
+        popup = xd.find_window("^korvane popup$", timeout=20)
         self.assertNotEqual(popup, self.window)
         self.assertEqual(self.traces()[-1:], ["popup.html"])
 

@@ -12,6 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import skin_e2e as e2e  # noqa: E402
+import xdisplay as xd  # noqa: E402
 
 
 def helper(*args):
@@ -24,8 +25,8 @@ class PlatformTest(unittest.TestCase):
     def setUp(self):
         self.driver = e2e.Driver("platform")
         self.xid = int(self.driver.wait_line(r"^id \d+$").split()[1])
-        self.window = e2e.find_window("^korvane-driver-platform$")
-        time.sleep(0.3)
+        self.window = xd.find_window("^korvane-driver-platform$")
+        xd.wait_managed(self.window)
 
     def tearDown(self):
         self.driver.stop()
@@ -35,23 +36,23 @@ class PlatformTest(unittest.TestCase):
         other = e2e.Driver("messagebox", "focus", "elsewhere",
                            env={"KORVANE_DRIVER_NO_OWNER": "1"})
         try:
-            e2e.find_window("^focus$")
-            time.sleep(0.3)
+            focus = xd.find_window("^focus$")
+            xd.wait_for(lambda: xd.focused_window() == focus, 10, "the other window's focus")
             cases = [("F5", "F5", "hotkey 1"), ("Ctrl+Shift+B", "ctrl+shift+b", "hotkey 2")]
             for name, keys, expected in cases:
                 with self.subTest(name):
                     before = self.driver.output().count(expected)
-                    e2e.key(keys)
-                    e2e.wait_for(lambda: self.driver.output().count(expected) > before, 5, name)
+                    xd.key(keys)
+                    xd.wait_for(lambda: self.driver.output().count(expected) > before, 5, name)
             # NumLock held does not stop a hotkey; a plain B is no hotkey.
-            e2e.key("Num_Lock")
+            xd.key("Num_Lock")
             before = self.driver.output().count("hotkey 1")
-            e2e.key("F5")
-            e2e.wait_for(lambda: self.driver.output().count("hotkey 1") > before, 5, "F5 + NumLock")
-            e2e.key("Num_Lock")
+            xd.key("F5")
+            xd.wait_for(lambda: self.driver.output().count("hotkey 1") > before, 5, "F5 + NumLock")
+            xd.key("Num_Lock")
             before = len(self.driver.output())
-            e2e.key("b")
-            time.sleep(0.5)
+            xd.key("b")
+            time.sleep(0.5)  # proves no hotkey comes within that time
             self.assertFalse([l for l in self.driver.output()[before:] if l.startswith("hotkey")])
         finally:
             other.stop()
@@ -69,14 +70,14 @@ class PlatformTest(unittest.TestCase):
     def test_screen_work_area_and_states(self):
         screen = tuple(int(v) for v in self.driver.wait_line(r"^screen").split()[1:])
         work = tuple(int(v) for v in self.driver.wait_line(r"^workarea").split()[1:])
-        root = e2e.run("xwininfo", "-root")
+        root = xd.run("xwininfo", "-root")
         self.assertEqual(screen, (int(re.search(r"Width: (\d+)", root).group(1)),
                                   int(re.search(r"Height: (\d+)", root).group(1))))
-        net = e2e.run("xprop", "-root", "_NET_WORKAREA")
+        net = xd.run("xprop", "-root", "_NET_WORKAREA")
         expected = tuple(int(v) for v in re.findall(r"\d+", net.split("=", 1)[1])[:4])
         self.assertEqual(work, expected)
 
-        restored = e2e.geometry(self.window)
+        restored = xd.geometry(self.window)
         self.assertEqual(restored, (200, 150, 640, 400))
         cases = [
             ("maximise", 1, "state 2", (work[0], work[1], work[2], work[3])),
@@ -88,10 +89,10 @@ class PlatformTest(unittest.TestCase):
             with self.subTest(name):
                 count = self.driver.output().count(state)
                 helper("send", str(self.xid), str(message), "0")
-                e2e.wait_for(lambda: self.driver.output().count(state) > count, 5, name)
-                e2e.wait_for(lambda: e2e.geometry(self.window) == geometry, 5,
+                xd.wait_for(lambda: self.driver.output().count(state) > count, 5, name)
+                xd.wait_for(lambda: xd.geometry(self.window) == geometry, 5,
                              "%s geometry %s (is %s)" % (name, geometry,
-                                                         e2e.geometry(self.window)))
+                                                         xd.geometry(self.window)))
         helper("send", str(self.xid), "5", "0")
         self.driver.wait_line(r"^state 1$", 5)
 

@@ -9,6 +9,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import skin_e2e as e2e  # noqa: E402
+import xdisplay as xd  # noqa: E402
 
 MAIN_FACE = (0xE8, 0xE8, 0xF0)
 VEIL = (25, 25, 25)  # black at alpha 230 over white
@@ -17,13 +18,15 @@ VEIL = (25, 25, 25)  # black at alpha 230 over white
 class VeilTest(unittest.TestCase):
     def test_veil_covers_animates_and_blocks(self):
         with e2e.Driver("veil") as driver:
-            main = e2e.find_window("^korvane-driver-main$")
+            main = xd.find_window("^korvane-driver-main$")
             driver.wait_line("^veil shown$")
-            time.sleep(0.5)
-            x, y, w, h = e2e.geometry(main)
+            x, y, w, h = xd.geometry(main)
+            # The text is drawn with the veil, and unlike the busy frame it stands still.
+            xd.wait_area_settled((x + (w - 200) // 2, y + (h - 31) // 2, 200, 31), 10,
+                                 "the veil and its text to be drawn")
             composited = e2e.compositor_running()
             suffix = "" if composited else "_no_compositor"
-            shot = e2e.Screenshot("veil%s.png" % suffix)
+            shot = xd.Screenshot("veil%s.png" % suffix)
 
             # The face: the veil's grey, with the main window faintly through it
             # when a compositing manager applies the window's alpha of 229.
@@ -40,12 +43,15 @@ class VeilTest(unittest.TestCase):
             # The frame sits centred, 40 pixels above the middle, and moves every 200 ms.
             fx, fy = x + (w - 23) // 2, y + (h - 23) // 2 - 40
             frames = set()
-            for _ in range(8):
-                grab = e2e.Screenshot("veil_frame.png")
+
+            def next_frame():
+                grab = xd.Screenshot("veil_frame.png")
                 frames.add(tuple(grab.pixel(fx + i, fy + j) for j in range(23) for i in range(23)))
-                time.sleep(0.11)
+                return len(frames) >= 2
+
+            xd.poll(next_frame, 2)
             self.assertGreaterEqual(len(frames), 2, "the busy frame animates")
-            os.remove(os.path.join(e2e.OUTPUT, "veil_frame.png"))
+            os.remove(os.path.join(xd.OUTPUT, "veil_frame.png"))
 
             # String 116 is drawn in its rectangle: light ink on the veil.
             tx, ty = x + (w - 200) // 2, y + (h - 31) // 2
@@ -53,9 +59,9 @@ class VeilTest(unittest.TestCase):
             self.assertTrue(ink, "the text's light ink")
 
             # Clicks on the main window's area reach the veil, not the main window.
-            e2e.click(x + 100, y + h - 60)
-            e2e.click(x + w - 100, y + 60)
-            time.sleep(0.5)
+            xd.click(x + 100, y + h - 60)
+            xd.click(x + w - 100, y + 60)
+            time.sleep(0.5)  # proves no click reaches the main window within that time
             self.assertFalse([l for l in driver.output() if l.startswith("main click")],
                              driver.output())
 
@@ -63,12 +69,13 @@ class VeilTest(unittest.TestCase):
 class AlphaWindowTest(unittest.TestCase):
     def test_per_pixel_alpha_window(self):
         with e2e.Driver("alpha", "319"):
-            window = e2e.find_window("^korvane-driver-alpha$")
-            e2e.wait_for(lambda: e2e.geometry(window)[2:] == (1251, 733), what="skin size")
-            time.sleep(0.5)
-            x, y, w, h = e2e.geometry(window)
+            window = xd.find_window("^korvane-driver-alpha$")
+            xd.wait_for(lambda: xd.geometry(window)[2:] == (1251, 733), what="skin size")
+            xd.wait_managed(window)
+            x, y, w, h = xd.geometry(window)
+            xd.wait_area_settled((x, y, w, h), 10, "the skin to be drawn")
             suffix = "" if e2e.compositor_running() else "_no_compositor"
-            shot = e2e.Screenshot("alpha_window%s.png" % suffix)
+            shot = xd.Screenshot("alpha_window%s.png" % suffix)
             # Fully transparent corners show the light window behind, with or
             # without compositing (then the window is cut to the image's shape).
             backdrop = (0xE8, 0xE8, 0xF0)

@@ -11,7 +11,7 @@ import signal
 import socket
 import subprocess
 import tempfile
-import time
+import xdisplay
 
 SOURCE_DIR = os.environ.get(
     "KORVANE_SOURCE_DIR", os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -255,12 +255,7 @@ class ProcessWatch:
 
     def wait_for(self, predicate, timeout):
         """Polls until predicate(processes) is true; returns whether it became so."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if predicate(self.poll()):
-                return True
-            time.sleep(0.02)
-        return predicate(self.poll())
+        return bool(xdisplay.poll(lambda: predicate(self.poll()), timeout))
 
     def stop_all(self):
         """Ends every adopted process that still runs, and reaps it."""
@@ -271,9 +266,7 @@ class ProcessWatch:
                 os.kill(pid, signal.SIGTERM)
             except ProcessLookupError:
                 pass
-        deadline = time.monotonic() + 5
-        while time.monotonic() < deadline and not all(r["ended"] for r in self.poll().values()):
-            time.sleep(0.05)
+        xdisplay.poll(lambda: all(r["ended"] for r in self.poll().values()), 5)
         for pid, record in self.poll().items():
             if not record["ended"]:
                 os.kill(pid, signal.SIGKILL)
@@ -283,12 +276,14 @@ class ProcessWatch:
 
 def wait_for_log(path, predicate, timeout):
     """Polls the run log until predicate(messages) is true; returns the messages."""
-    deadline = time.monotonic() + timeout
-    while True:
-        messages = read_run_log(path)
-        if predicate(messages) or time.monotonic() >= deadline:
-            return messages
-        time.sleep(0.05)
+    found = []
+
+    def logged():
+        found[:] = [read_run_log(path)]
+        return predicate(found[0])
+
+    xdisplay.poll(logged, timeout)
+    return found[0]
 
 
 def update_success_lines(base, size, digest):
