@@ -106,10 +106,10 @@ def painted(window, detail=True):
 
 
 def placed_prompt(driver, frame):
-    """The exit prompt, once the window manager has it at the frame's corner."""
+    """The exit prompt, once the window manager has taken it in: a box placed
+    before it is shown is at its place by then."""
     box = wait_for(lambda: window_named(driver.pid, EXIT_TITLE), 10, "the exit prompt")
     xdisplay.wait_managed(box)
-    xdisplay.poll(lambda: geometry(box)[:2] == geometry(frame)[:2], 5)
     return box
 
 

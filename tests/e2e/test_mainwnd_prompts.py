@@ -21,8 +21,9 @@ CANCEL_CENTRE = (138 + 41, 110 - 44 + 17)
 def open_prompt(driver, button_id, title):
     click_button(driver.window, button_id)
     box = wait_for(lambda: window_named(driver.pid, title), 10, "the prompt " + title)
-    # The window manager may still be placing the box when it shows.
-    xdisplay.poll(lambda: geometry(box)[:2] == geometry(driver.window)[:2], 5)
+    # Read once the window manager has taken the box in: a box placed before
+    # it is shown is at its place by then.
+    xdisplay.wait_managed(box)
     x, y, width, height = geometry(box)
     check((width, height) == (256, 110), "the prompt is 256 x 110")
     main_x, main_y, _, _ = geometry(driver.window)
