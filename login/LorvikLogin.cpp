@@ -57,12 +57,11 @@ bool CLorvikLogin::OnInitDialog() {
     m_pPopup.reset();
   }
 
-  ShowSkin();
+  const platform::Size skin = ShowSkin();
   m_pWindow->SetTaskbarEntry(true);
   const Rect workArea = m_gui.WorkArea();
-  m_pWindow->Place({workArea.x + (workArea.width - m_nSkinWidth) / 2,
-                    workArea.y + (workArea.height - m_nSkinHeight) / 2, m_nSkinWidth,
-                    m_nSkinHeight});
+  m_pWindow->Place({workArea.x + (workArea.width - skin.width) / 2,
+                    workArea.y + (workArea.height - skin.height) / 2, skin.width, skin.height});
   m_pWindow->Show();
   if (m_pPopup) {
     m_pPopup->PlaceOverOwner();
@@ -76,17 +75,16 @@ bool CLorvikLogin::OnInitDialog() {
 
 // The version label is part of the window's picture: a per-pixel-alpha window
 // shows only its image, so a label painted separately would never be seen.
-void CLorvikLogin::ShowSkin() {
+platform::Size CLorvikLogin::ShowSkin() {
   const platform::Image* skin = ui::LoadPngImage(m_gui, kSkinPng);
   if (skin == nullptr) {
-    return;
+    return {};
   }
-  m_nSkinWidth = skin->Width();
-  m_nSkinHeight = skin->Height();
-  auto canvas = m_gui.CreateCanvas({m_nSkinWidth, m_nSkinHeight});
+  const platform::Size size{skin->Width(), skin->Height()};
+  auto canvas = m_gui.CreateCanvas(size);
   if (!canvas) {
     m_pWindow->SetAlphaImage(skin);
-    return;
+    return size;
   }
   platform::Painter& painter = canvas->GetPainter();
   painter.DrawImage(skin, {0, 0});
@@ -95,13 +93,14 @@ void CLorvikLogin::ShowSkin() {
   font.family = "arial";
   font.pixelSize = kVersionPixelSize;
   font.bold = false;
-  const platform::RectF layout{static_cast<float>(m_nSkinWidth - kVersionFromRight),
-                               static_cast<float>(m_nSkinHeight - kVersionFromBottom),
-                               kVersionWidth, kVersionHeight};
+  const platform::RectF layout{static_cast<float>(size.width - kVersionFromRight),
+                               static_cast<float>(size.height - kVersionFromBottom), kVersionWidth,
+                               kVersionHeight};
   painter.DrawString(version, font, kVersionColor, layout,
                      {platform::TextAlign::kNear, platform::Trimming::kEllipsisCharacter, true});
   m_pSkinImage = canvas->Snapshot();
   m_pWindow->SetAlphaImage(m_pSkinImage.get());
+  return size;
 }
 
 void CLorvikLogin::EndDialog(int result) {

@@ -61,8 +61,9 @@ class CLorvikLogin final : public platform::WindowEvents {
 
  private:
   bool OnInitDialog();
-  // Composes the skin and the version label into the window's picture.
-  void ShowSkin();
+  // Composes the skin and the version label into the window's picture;
+  // returns the skin's size (empty without a skin).
+  platform::Size ShowSkin();
 
   platform::Gui& m_gui;
   LoginServices m_services;
@@ -70,8 +71,6 @@ class CLorvikLogin final : public platform::WindowEvents {
   std::unique_ptr<platform::Window> m_pWindow;
   std::unique_ptr<platform::Image> m_pSkinImage;
   std::unique_ptr<CLoginPopupDlg> m_pPopup;
-  int m_nSkinWidth = 0;
-  int m_nSkinHeight = 0;
   bool m_bEnded = false;
   bool m_bRunning = false;
   int m_nResult = 0;
