@@ -14,7 +14,7 @@ using platform::Rect;
 using platform::WindowState;
 
 CLorvikLogin::CLorvikLogin(platform::Gui& gui, LoginServices services)
-    : m_gui(gui), m_services(std::move(services)) {}
+    : m_gui(gui), m_services(std::move(services)), m_loop(gui) {}
 
 CLorvikLogin::~CLorvikLogin() {
   m_pPopup.reset();
@@ -28,15 +28,11 @@ int CLorvikLogin::DoModal() {
   // Not Window::RunModal: its input grab would also shut out the pop-up, which
   // is a window of its own. Nothing else of the program is on screen yet, so
   // the plain event loop runs the dialog.
-  if (!m_bEnded) {
-    m_bRunning = true;
-    m_gui.RunMainLoop();
-    m_bRunning = false;
-  }
+  const int result = m_loop.Run();
   // The pop-up (with the page) goes with its owner.
   m_pPopup.reset();
   m_pWindow.reset();
-  return m_nResult;
+  return result;
 }
 
 bool CLorvikLogin::OnInitDialog() {
@@ -104,14 +100,7 @@ platform::Size CLorvikLogin::ShowSkin() {
 }
 
 void CLorvikLogin::EndDialog(int result) {
-  if (m_bEnded) {
-    return;
-  }
-  m_bEnded = true;
-  m_nResult = result;
-  if (m_bRunning) {
-    m_gui.QuitMainLoop();
-  }
+  m_loop.End(result);
 }
 
 void CLorvikLogin::Minimize() {

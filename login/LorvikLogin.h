@@ -12,6 +12,7 @@
 #include "login/LoginPopupDlg.h"
 #include "login/LoginServices.h"
 #include "platform/Gui.h"
+#include "ui/DialogLoop.h"
 
 namespace kv::login {
 
@@ -42,7 +43,7 @@ class CLorvikLogin final : public platform::WindowEvents {
   // Ends the dialog (the first call counts); the loop returns after the event
   // being handled.
   void EndDialog(int result);
-  bool Ended() const { return m_bEnded; }
+  bool Ended() const { return m_loop.Ended(); }
   void Minimize();
 
   platform::Window* Window() const { return m_pWindow.get(); }
@@ -71,9 +72,7 @@ class CLorvikLogin final : public platform::WindowEvents {
   std::unique_ptr<platform::Window> m_pWindow;
   std::unique_ptr<platform::Image> m_pSkinImage;
   std::unique_ptr<CLoginPopupDlg> m_pPopup;
-  bool m_bEnded = false;
-  bool m_bRunning = false;
-  int m_nResult = 0;
+  ui::DialogLoop m_loop;
 };
 
 }  // namespace kv::login

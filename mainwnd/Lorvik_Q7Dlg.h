@@ -13,13 +13,13 @@
 #include <memory>
 #include <string>
 
-#include "mainwnd/DialogLoop.h"
 #include "mainwnd/LoginStep.h"
 #include "mainwnd/MainWindowState.h"
 #include "mainwnd/ProcessServices.h"
 #include "mainwnd/TitleStrip.h"
 #include "platform/Gui.h"
 #include "ui/CommandTarget.h"
+#include "ui/DialogLoop.h"
 
 namespace kv::ui {
 class CTouchButton;
@@ -123,7 +123,7 @@ class CLorvik_Q7Dlg final : public platform::WindowEvents, public ui::CommandTar
   platform::Gui& m_gui;
   LoginStep& m_loginStep;
   ProcessServices m_process;
-  DialogLoop m_loop;
+  ui::DialogLoop m_loop;
 
   // Declared in the order they are made; they go in reverse, children before
   // the window they live in (the destructor ends the cache clearing first).

@@ -1,6 +1,6 @@
-#include "mainwnd/DialogLoop.h"
+#include "ui/DialogLoop.h"
 
-namespace kv::mainwnd {
+namespace kv::ui {
 
 int DialogLoop::Run() {
   if (!m_bEnded) {
@@ -22,4 +22,4 @@ void DialogLoop::End(int result) {
   }
 }
 
-}  // namespace kv::mainwnd
+}  // namespace kv::ui

@@ -5,7 +5,7 @@
 
 #include "platform/Gui.h"
 
-namespace kv::mainwnd {
+namespace kv::ui {
 
 class DialogLoop {
  public:
@@ -24,4 +24,4 @@ class DialogLoop {
   int m_nResult = 0;
 };
 
-}  // namespace kv::mainwnd
+}  // namespace kv::ui
