@@ -36,6 +36,16 @@ def answer(box_corner, centre):
     click_at(box_corner[0] + centre[0], box_corner[1] + centre[1])
 
 
+def decline(driver, button_id, title, picture):
+    """Opens the prompt, keeps its picture, answers Cancel; the launcher must
+    go on."""
+    corner = open_prompt(driver, button_id, title)
+    screenshot(picture)
+    answer(corner, CANCEL_CENTRE)
+    wait_for(lambda: window_named(driver.pid, title) is None, 10, "the prompt to go")
+    time.sleep(0.5)  # proves the launcher does not end within that time
+
+
 class MainWindowPrompts(MainWindowCase):
     def test_prompts(self):
         server = PageServer()
@@ -46,11 +56,7 @@ class MainWindowPrompts(MainWindowCase):
         self.started(driver)
         wait_for(lambda: server.count("/") >= 1, 30, "the page to be requested")
         wait_page_painted(driver.window)
-        corner = open_prompt(driver, 1001, EXIT_TITLE)
-        screenshot("mainwnd-exit-prompt.png")
-        answer(corner, CANCEL_CENTRE)
-        wait_for(lambda: window_named(driver.pid, EXIT_TITLE) is None, 10, "the prompt to go")
-        time.sleep(0.5)  # proves the launcher does not end within that time
+        decline(driver, 1001, EXIT_TITLE, "mainwnd-exit-prompt.png")
         check(driver.alive(), "declined: the launcher goes on")
 
         # Exit prompt, agreed with OK: the dialog ends and the process with it.
@@ -62,11 +68,7 @@ class MainWindowPrompts(MainWindowCase):
         # Server switch, declined: nothing happens.
         driver = Driver(server.url)
         self.started(driver)
-        corner = open_prompt(driver, 1007, SERVER_TITLE)
-        screenshot("mainwnd-server-prompt.png")
-        answer(corner, CANCEL_CENTRE)
-        wait_for(lambda: window_named(driver.pid, SERVER_TITLE) is None, 10, "the prompt to go")
-        time.sleep(0.5)  # proves the launcher does not end within that time
+        decline(driver, 1007, SERVER_TITLE, "mainwnd-server-prompt.png")
         check(driver.alive(), "server switch declined: the launcher goes on")
 
         # Server switch, agreed: a new launcher (same program, no command line)
