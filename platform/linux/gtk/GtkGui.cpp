@@ -15,6 +15,7 @@
 #include "platform/linux/gtk/GtkWebViewImpl.h"
 #include "platform/linux/gtk/GtkWindowImpl.h"
 #include "platform/linux/gtk/KeyCodes.h"
+#include "platform/linux/gtk/WebRendererSetup.h"
 #include "platform/linux/gtk/XcbWindowProbe.h"
 
 namespace kv::platform {
@@ -79,6 +80,7 @@ bool GtkGui::Initialize() {
   // copy), matching the StartupWMClass of the launcher's desktop entries.
   g_set_prgname(kWindowInstanceName);
   gdk_set_program_class(kWindowClassName);
+  SetUpWebRenderer();
   if (gtk_init_check(nullptr, nullptr) == FALSE || XDisplay() == nullptr) {
     return false;
   }
