@@ -64,6 +64,9 @@ constexpr unsigned int kLockVariants[] = {0, LockMask, Mod2Mask, LockMask | Mod2
 GtkGui::GtkGui() = default;
 
 GtkGui::~GtkGui() {
+  if (retiredViewTimer_ != 0) {
+    g_source_remove(retiredViewTimer_);
+  }
   if (initialized_) {
     gdk_window_remove_filter(nullptr, reinterpret_cast<GdkFilterFunc>(&GtkGui::FilterXEvent), this);
   }
@@ -401,6 +404,30 @@ WebKitWebContext* GtkGui::WebContext() {
     webContext_.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
   }
   return webContext_.get();
+}
+
+void GtkGui::KeepRetiredView(OwnedWidgetPtr view) {
+  if (retiredViewTimer_ != 0) {
+    g_source_remove(retiredViewTimer_);
+  }
+  retiredView_ = std::move(view);
+  retiredViewTimer_ = g_timeout_add(
+      kRetiredViewMs,
+      [](gpointer data) -> gboolean {
+        auto* gui = static_cast<GtkGui*>(data);
+        gui->retiredViewTimer_ = 0;
+        gui->retiredView_.reset();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+OwnedWidgetPtr GtkGui::TakeRetiredView() {
+  if (retiredViewTimer_ != 0) {
+    g_source_remove(retiredViewTimer_);
+    retiredViewTimer_ = 0;
+  }
+  return std::move(retiredView_);
 }
 
 void GtkGui::ClearWebData(std::function<void(bool)> done) {
