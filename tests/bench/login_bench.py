@@ -360,16 +360,38 @@ def page_runs(args, launcher):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def peak_kib(pid):
+    """The peak resident memory (VmHWM) of a running process, in KiB. Read from
+    /proc rather than taken from wait4: a child's maximum resident size keeps
+    the high-water mark of the process it was forked from (this script)."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
 def timed_child(command):
-    """Wall seconds and peak resident KiB of one run of `command`."""
+    """Wall seconds, peak resident KiB and output of one run of `command`."""
     started = time.monotonic()
-    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    out = process.stdout.read()
-    _, status, usage = os.wait4(process.pid, 0)
-    process.returncode = os.waitstatus_to_exitcode(status)
-    if process.returncode != 0:
-        raise RuntimeError("%s failed" % command[0])
-    return time.monotonic() - started, usage.ru_maxrss, out.decode()
+    with tempfile.TemporaryFile() as out:
+        process = subprocess.Popen(command, stdout=out, stderr=subprocess.DEVNULL)
+        peak = 0
+        # Read while the process runs; an ended process has no VmHWM any more,
+        # so the last reading is from just before its end.
+        while True:
+            peak = max(peak, peak_kib(process.pid))
+            if process.poll() is not None:
+                break
+            time.sleep(0.002)
+        seconds = time.monotonic() - started
+        if process.returncode != 0:
+            raise RuntimeError("%s failed" % command[0])
+        out.seek(0)
+        return seconds, peak, out.read().decode()
 
 
 def download_runs(args, download_bench):
@@ -404,6 +426,7 @@ def download_runs(args, download_bench):
             size = os.path.getsize(os.path.join(work, name + ".bin"))
             _, rss, out = timed_child([download_bench, home, base + "/" + name, str(size)])
             fields = dict(part.split("=") for part in out.split())
+            transfers.append(float(fields["transfer"]))
             return float(fields["total"]), rss
 
         def curl(name):
@@ -413,9 +436,11 @@ def download_runs(args, download_bench):
             seconds, rss, _ = timed_child(["curl", "-s", "-o", target, base + "/" + name])
             return seconds, rss
 
+        transfers = []
         curl("large")  # the file into the page cache
         launcher("large")
-        result = {"curl": [], "launcher": []}
+        transfers.clear()
+        result = {"curl": [], "launcher": [], "transfers": transfers}
         for _ in range(args.runs):
             result["curl"].append(curl("large"))
             result["launcher"].append(launcher("large"))
@@ -507,9 +532,10 @@ def print_table(samples, download, runs):
               "| %s |" % (download["sizes"]["large"], download["sizes"]["small"], growth,
                           "PASS" if growth < 4096 else "FAIL"))
         print()
-        print("download, median of %d: curl -o %.3f s (peak %d KiB), launcher %.3f s "
-              "(peak %d KiB; %d KiB for the %d MB file)" % (
-                  runs, curl_s, max(r for _, r in download["curl"]), mine_s, large_rss,
+        print("download, median of %d: curl -o %.3f s (peak %d KiB), launcher %.3f s, of which "
+              "the transfer to the file %.3f s (peak %d KiB; %d KiB for the %d MB file)" % (
+                  runs, curl_s, max(r for _, r in download["curl"]), mine_s,
+                  statistics.median(download["transfers"][:runs]), large_rss,
                   download["launcher_small_rss"], download["sizes"]["small"]))
     print()
     print("medians of %d runs (min-max in brackets)" % runs)
