@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the launcher and its tests need.
-# Usage: tools/deps.sh [build|test]   (test adds the X server, fonts and test tools)
+# Usage: tools/deps.sh [build|test|bench]   (test adds the X server, fonts and test tools;
+# bench adds the programs the launcher is measured against: tests/bench/login_bench.sh)
 set -euo pipefail
 
 build_packages=(
@@ -14,9 +15,14 @@ test_packages=(
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64
 )
 
+bench_packages=(surf chromium curl)
+
 wanted=("${build_packages[@]}")
 if [ "${1:-build}" = test ]; then
   wanted+=("${test_packages[@]}")
+fi
+if [ "${1:-build}" = bench ]; then
+  wanted+=("${bench_packages[@]}")
 fi
 
 missing=()

@@ -14,6 +14,12 @@ cmake -S . -B build -G Ninja -DKORVANE_WERROR=ON -DKORVANE_TESTS=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+echo "== benchmark, short form (prints the table; a ratio never fails the build)"
+bench_start=$SECONDS
+tools/deps.sh bench || echo "the benchmark's peers could not be installed; the launcher is measured alone"
+tests/bench/login_bench.sh --short || echo "the benchmark did not finish; the end-to-end tests above judge the launcher"
+echo "benchmark stage: $((SECONDS - bench_start)) s"
+
 echo "== Debian package: validate, install, run from /usr/bin, remove"
 if [ "$(id -u)" -eq 0 ]; then
   package_start=$SECONDS

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/Decimal.h"
+#include "app/Md5Worker.h"
 #include "app/RunLog.h"
 #include "platform/Http.h"
 #include "platform/Os.h"
@@ -76,6 +77,7 @@ class DownloadListener final : public ObservedListener {
       return false;
     }
     written_ += static_cast<std::int64_t>(piece.size());
+    md5_.Update(piece);
     observer_.Progress(written_, total_);
     return !overlong_;
   }
@@ -90,6 +92,10 @@ class DownloadListener final : public ObservedListener {
   }
 
   bool Complete() const { return existing_ + written_ == total_; }
+  // True when the file is exactly the bytes of this transfer, so the digest
+  // taken while they were written is the file's.
+  bool WholeFileDigested() const { return existing_ == 0; }
+  std::string FinishDigest() { return md5_.FinishHex(); }
   bool Overlong() const { return overlong_; }
   std::int32_t Total() const { return total_; }
   const std::optional<std::string>& WriteFailure() const { return writeFailure_; }
@@ -102,6 +108,7 @@ class DownloadListener final : public ObservedListener {
   std::int64_t written_ = 0;
   bool overlong_ = false;
   std::optional<std::string> writeFailure_;
+  app::Md5Worker md5_;  // hashes on its own thread while the body arrives
 };
 
 void RemoveTarget(const std::string& target) {
@@ -146,7 +153,15 @@ void CUpdateModule::DownloadAndRun(const std::string& url) {
 
   app::WriteLog(WithNumber("Finish download,file size=", listener.Total()));
   std::string digest;
-  if (!m_digest(m_strTempExe, digest)) {
+  bool digested = true;
+  if (m_digest) {
+    digested = m_digest(m_strTempExe, digest);
+  } else if (listener.WholeFileDigested()) {
+    digest = listener.FinishDigest();
+  } else {
+    digested = app::GetFileMd5(m_strTempExe, digest);  // earlier bytes were not seen
+  }
+  if (!digested) {
     digest.clear();  // a failed digest is logged as an empty text
   }
   app::WriteLog("Finish download,file md5=" + digest);

@@ -37,9 +37,11 @@ def minisign(*arguments):
 
 
 def key_id(public_key_file):
-    """The key id as minisign prints it, from the .pub file's first line."""
+    """The key id from the .pub file's first line, in the launcher's 16 digits:
+    minisign's comment leaves out leading zeros, so one key in sixteen would
+    otherwise read differently."""
     with open(public_key_file, encoding="ascii") as stream:
-        return stream.readline().split()[-1]
+        return "%016X" % int(stream.readline().split()[-1], 16)
 
 
 @unittest.skipUnless(SIGNED_DRIVER and shutil.which("minisign"),

@@ -86,9 +86,10 @@ class UpdateDownloadTest : public ::testing::Test {
 
   void TearDown() override { fs::remove(payloadFile_); }
 
-  // A launcher built without an update key unless `trust` says otherwise.
-  CUpdateModule MakeUpdate(kv::update::UpdateTrust trust = {},
-                           CUpdateModule::Digest digest = &kv::app::GetFileMd5) {
+  // A launcher built without an update key unless `trust` says otherwise; its
+  // digest is the launcher's own (taken while the file is written) unless
+  // `digest` is given.
+  CUpdateModule MakeUpdate(kv::update::UpdateTrust trust = {}, CUpdateModule::Digest digest = {}) {
     return CUpdateModule(
         "/q7kovrtmp.exe", "/rozovizo_7/kovr/",
         [this](const std::string& tempExe, const std::string& installedExe) {

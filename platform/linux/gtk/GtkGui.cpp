@@ -15,6 +15,7 @@
 #include "platform/linux/gtk/GtkWebViewImpl.h"
 #include "platform/linux/gtk/GtkWindowImpl.h"
 #include "platform/linux/gtk/KeyCodes.h"
+#include "platform/linux/gtk/WebRendererSetup.h"
 #include "platform/linux/gtk/XcbWindowProbe.h"
 
 namespace kv::platform {
@@ -63,6 +64,9 @@ constexpr unsigned int kLockVariants[] = {0, LockMask, Mod2Mask, LockMask | Mod2
 GtkGui::GtkGui() = default;
 
 GtkGui::~GtkGui() {
+  if (retiredViewTimer_ != 0) {
+    g_source_remove(retiredViewTimer_);
+  }
   if (initialized_) {
     gdk_window_remove_filter(nullptr, reinterpret_cast<GdkFilterFunc>(&GtkGui::FilterXEvent), this);
   }
@@ -79,6 +83,7 @@ bool GtkGui::Initialize() {
   // copy), matching the StartupWMClass of the launcher's desktop entries.
   g_set_prgname(kWindowInstanceName);
   gdk_set_program_class(kWindowClassName);
+  SetUpWebRenderer();
   if (gtk_init_check(nullptr, nullptr) == FALSE || XDisplay() == nullptr) {
     return false;
   }
@@ -399,6 +404,30 @@ WebKitWebContext* GtkGui::WebContext() {
     webContext_.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
   }
   return webContext_.get();
+}
+
+void GtkGui::KeepRetiredView(OwnedWidgetPtr view) {
+  if (retiredViewTimer_ != 0) {
+    g_source_remove(retiredViewTimer_);
+  }
+  retiredView_ = std::move(view);
+  retiredViewTimer_ = g_timeout_add(
+      kRetiredViewMs,
+      [](gpointer data) -> gboolean {
+        auto* gui = static_cast<GtkGui*>(data);
+        gui->retiredViewTimer_ = 0;
+        gui->retiredView_.reset();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+OwnedWidgetPtr GtkGui::TakeRetiredView() {
+  if (retiredViewTimer_ != 0) {
+    g_source_remove(retiredViewTimer_);
+    retiredViewTimer_ = 0;
+  }
+  return std::move(retiredView_);
 }
 
 void GtkGui::ClearWebData(std::function<void(bool)> done) {

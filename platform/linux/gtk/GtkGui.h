@@ -5,6 +5,7 @@
 
 #include "platform/Gui.h"
 #include "platform/linux/GlibPtr.h"
+#include "platform/linux/gtk/GtkPtr.h"
 
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef union _GdkEvent GdkEvent;
@@ -51,6 +52,13 @@ class GtkGui final : public Gui {
   void UngrabHotkey(GtkWindowImpl* owner, int id);
   // The one web engine context of the process (persistent data, cookies kept).
   WebKitWebContext* WebContext();
+  // A web view whose owner is gone, taken out of its window. It is kept for a
+  // moment so that the next view made (the main window's after the login)
+  // takes over its web process instead of starting another one; unused, it
+  // goes after kRetiredViewMs.
+  void KeepRetiredView(OwnedWidgetPtr view);
+  OwnedWidgetPtr TakeRetiredView();
+  static constexpr unsigned kRetiredViewMs = 5000;
 
  private:
   struct Hotkey {
@@ -69,6 +77,8 @@ class GtkGui final : public Gui {
   std::vector<GtkWindowImpl*> windows_;
   std::vector<Hotkey> hotkeys_;
   GObjectPtr<WebKitWebContext> webContext_;
+  OwnedWidgetPtr retiredView_;  // after the context: goes first
+  unsigned retiredViewTimer_ = 0;
   int mainLoopDepth_ = 0;
 };
 

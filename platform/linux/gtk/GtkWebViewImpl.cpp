@@ -135,9 +135,20 @@ GtkWebViewImpl::GtkWebViewImpl(GtkGui& gui, GtkWindowImpl& host, WebViewEvents& 
     webkit_user_content_manager_add_style_sheet(contentManager_.get(), sheet.get());
   }
 
-  view_.reset(GTK_WIDGET(
-      g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", gui.WebContext(),
-                                     "user-content-manager", contentManager_.get(), nullptr))));
+  // A view whose owner has just gone hands its web process on to this one:
+  // the page of the next window (the game after the login) loads without
+  // waiting for a new process, and only one process remains.
+  OwnedWidgetPtr retired = gui.TakeRetiredView();
+  if (retired) {
+    view_.reset(GTK_WIDGET(
+        g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", retired.get(),
+                                       "user-content-manager", contentManager_.get(), nullptr))));
+  } else {
+    view_.reset(GTK_WIDGET(
+        g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", gui.WebContext(),
+                                       "user-content-manager", contentManager_.get(), nullptr))));
+  }
+  retired.reset();
   g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(OnDecidePolicy), this);
   g_signal_connect(view_.get(), "load-changed", G_CALLBACK(OnLoadChanged), this);
   g_signal_connect(view_.get(), "button-press-event", G_CALLBACK(OnButtonPress), this);
@@ -164,6 +175,12 @@ GtkWebViewImpl::~GtkWebViewImpl() {
   g_signal_handlers_disconnect_by_data(contentManager_.get(), this);
   webkit_user_content_manager_unregister_script_message_handler_in_world(
       contentManager_.get(), kHandlerName, kScriptWorld);
+  // Still in its window (not destroyed with it): kept for the next view.
+  if (GtkWidget* parent = gtk_widget_get_parent(view_.get())) {
+    webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(view_.get()));
+    gtk_container_remove(GTK_CONTAINER(parent), view_.get());
+    gui_.KeepRetiredView(std::move(view_));
+  }
 }
 
 void GtkWebViewImpl::Navigate(const std::string& url) {
