@@ -91,11 +91,7 @@ std::unique_ptr<Window> GtkGui::MakeWindow(const WindowOptions& options, WindowE
   if (!initialized_) {
     return nullptr;
   }
-  auto window = std::make_unique<GtkWindowImpl>(*this, options, events);
-  if (options.kind == WindowKind::kEmbedded && !window->IsEmbedded()) {
-    return nullptr;  // the foreign parent does not exist (any more)
-  }
-  return window;
+  return GtkWindowImpl::Create(*this, options, events);
 }
 
 std::unique_ptr<WebView> GtkGui::MakeWebView(Window& host, WebViewEvents& events,
