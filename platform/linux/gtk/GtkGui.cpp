@@ -15,6 +15,7 @@
 #include "platform/linux/gtk/GtkWebViewImpl.h"
 #include "platform/linux/gtk/GtkWindowImpl.h"
 #include "platform/linux/gtk/KeyCodes.h"
+#include "platform/linux/gtk/X11ErrorTrap.h"
 #include "platform/linux/gtk/XcbWindowProbe.h"
 
 namespace kv::platform {
@@ -160,7 +161,7 @@ bool GtkGui::HasInputFocus() {
   int revert = 0;
   XGetInputFocus(display, &focus, &revert);
   // The focus may sit on a child of a toplevel (GDK's own focus window, for one).
-  gdk_x11_display_error_trap_push(gdkDisplay);
+  X11ErrorTrap trap(gdkDisplay);
   bool ours = false;
   while (focus != None && focus != PointerRoot && !ours) {
     ours = gdk_x11_window_lookup_for_display(gdkDisplay, focus) != nullptr;
@@ -176,7 +177,6 @@ bool GtkGui::HasInputFocus() {
     }
     focus = parent == root ? None : parent;
   }
-  gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
   return ours;
 }
 
@@ -185,11 +185,10 @@ bool GtkGui::WindowExists(NativeWindowId target) {
   if (display == nullptr || target <= 0) {
     return false;
   }
-  GdkDisplay* gdkDisplay = gdk_display_get_default();
-  gdk_x11_display_error_trap_push(gdkDisplay);
+  X11ErrorTrap trap(gdk_display_get_default());
   XWindowAttributes attributes;
   Status status = XGetWindowAttributes(display, static_cast<::Window>(target), &attributes);
-  bool failed = gdk_x11_display_error_trap_pop(gdkDisplay) != 0;
+  bool failed = trap.Failed();
   return status != 0 && !failed;
 }
 
@@ -198,11 +197,10 @@ std::optional<Size> GtkGui::WindowClientSize(NativeWindowId target) {
   if (display == nullptr || target <= 0) {
     return std::nullopt;
   }
-  GdkDisplay* gdkDisplay = gdk_display_get_default();
-  gdk_x11_display_error_trap_push(gdkDisplay);
+  X11ErrorTrap trap(gdk_display_get_default());
   XWindowAttributes attributes;
   Status status = XGetWindowAttributes(display, static_cast<::Window>(target), &attributes);
-  bool failed = gdk_x11_display_error_trap_pop(gdkDisplay) != 0;
+  bool failed = trap.Failed();
   if (status == 0 || failed) {
     return std::nullopt;
   }
@@ -229,11 +227,10 @@ bool GtkGui::SendWindowMessage(NativeWindowId target, int message, std::int64_t 
   event.xclient.data.l[0] = message;
   event.xclient.data.l[1] = static_cast<long>(static_cast<std::uint64_t>(param) & 0xFFFFFFFFu);
   event.xclient.data.l[2] = static_cast<long>(static_cast<std::uint64_t>(param) >> 32);
-  GdkDisplay* gdkDisplay = gdk_display_get_default();
-  gdk_x11_display_error_trap_push(gdkDisplay);
+  X11ErrorTrap trap(gdk_display_get_default());
   Status sent = XSendEvent(display, static_cast<::Window>(target), False, NoEventMask, &event);
   XFlush(display);
-  bool failed = gdk_x11_display_error_trap_pop(gdkDisplay) != 0;
+  bool failed = trap.Failed();
   return sent != 0 && !failed;
 }
 
@@ -300,14 +297,13 @@ bool GtkGui::GrabHotkey(GtkWindowImpl* owner, int id, int modifiers, int key) {
   }
   Hotkey hotkey{owner, id, keycode, XModifiersOf(modifiers)};
   GdkDisplay* gdkDisplay = gdk_display_get_default();
-  gdk_x11_display_error_trap_push(gdkDisplay);
+  X11ErrorTrap trap(gdkDisplay);
   GrabVariants(hotkey, true);
   XSync(display, False);
-  if (gdk_x11_display_error_trap_pop(gdkDisplay) != 0) {
+  if (trap.Failed()) {
     // Another client holds the key: release whatever variants were had.
-    gdk_x11_display_error_trap_push(gdkDisplay);
+    X11ErrorTrap release(gdkDisplay);
     GrabVariants(hotkey, false);
-    gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
     return false;
   }
   hotkeys_.push_back(hotkey);
@@ -327,10 +323,8 @@ void GtkGui::UngrabHotkey(GtkWindowImpl* owner, int id) {
     return other.keycode == hotkey.keycode && other.modifiers == hotkey.modifiers;
   });
   if (!stillUsed && XDisplay() != nullptr) {
-    GdkDisplay* gdkDisplay = gdk_display_get_default();
-    gdk_x11_display_error_trap_push(gdkDisplay);
+    X11ErrorTrap trap(gdk_display_get_default());
     GrabVariants(hotkey, false);
-    gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
   }
 }
 
