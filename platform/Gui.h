@@ -78,8 +78,7 @@ class Gui {
   // Deletes what the web engine keeps on disk and in memory (caches, local
   // storage, ...) except cookies, then calls done(success) on the UI thread.
   virtual void ClearWebData(std::function<void(bool)> done) = 0;
-  // Folders the web engine stores its data and its disk cache in.
-  virtual std::filesystem::path WebDataFolder() = 0;
+  // The folder the web engine keeps its disk cache in.
   virtual std::filesystem::path WebCacheFolder() = 0;
 };
 

@@ -17,7 +17,6 @@ class GtkChildWindow final : public GtkWindowImpl {
   ~GtkChildWindow() override;
 
   NativeWindowId Handle() const override;
-  void SetTitle(const std::string&) override {}
   void Place(const Rect& rect) override;
   Point ClientToScreen(Point client) const override;
   void Show() override;
@@ -30,7 +29,6 @@ class GtkChildWindow final : public GtkWindowImpl {
   void SetFullscreen(bool) override {}
   WindowState State() const override { return WindowState::kNormal; }
   void SetTaskbarEntry(bool) override {}
-  void SetKeepAbove(bool) override {}
   void SetOpacity(std::uint8_t) override {}
   void SetColorKey(std::optional<Color>) override {}
   void SetAlphaImage(const Image*) override {}

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/Paths.h"
 #include "platform/AppIdentity.h"
 #include "platform/Keys.h"
 #include "platform/linux/gtk/CairoPainter.h"
@@ -61,7 +60,7 @@ constexpr unsigned int kLockVariants[] = {0, LockMask, Mod2Mask, LockMask | Mod2
 
 }  // namespace
 
-GtkGui::GtkGui() = default;
+GtkGui::GtkGui(WebFolders webFolders) : webFolders_(std::move(webFolders)) {}
 
 GtkGui::~GtkGui() {
   if (initialized_) {
@@ -346,9 +345,7 @@ void GtkGui::RemoveWindow(GtkWindowImpl* window) {
 }
 
 void GtkGui::RunMainLoop() {
-  ++mainLoopDepth_;
   gtk_main();
-  --mainLoopDepth_;
 }
 
 void GtkGui::QuitMainLoop() {
@@ -368,21 +365,13 @@ void GtkGui::RunOnUiThread(std::function<void()> task) {
       [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-std::filesystem::path GtkGui::WebDataFolder() {
-  return std::filesystem::path(app::GetProgramFolder()) / "webdata";
-}
-
-std::filesystem::path GtkGui::WebCacheFolder() {
-  return std::filesystem::path(app::GetProgramFolder()) / "webcache";
-}
-
 WebKitWebContext* GtkGui::WebContext() {
   if (!webContext_) {
-    std::string data = WebDataFolder().string();
-    std::string cache = WebCacheFolder().string();
+    std::string data = webFolders_.data.string();
+    std::string cache = webFolders_.cache.string();
     GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
-    std::string cookies = (WebDataFolder() / "cookies.sqlite").string();
+    std::string cookies = (webFolders_.data / "cookies.sqlite").string();
     webkit_cookie_manager_set_persistent_storage(
         webkit_website_data_manager_get_cookie_manager(manager.get()), cookies.c_str(),
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);

@@ -63,10 +63,6 @@ NativeWindowId GtkTopWindow::Handle() const {
   return static_cast<NativeWindowId>(gdk_x11_window_get_xid(gdkWindow));
 }
 
-void GtkTopWindow::SetTitle(const std::string& title) {
-  gtk_window_set_title(GTK_WINDOW(window_.get()), title.c_str());
-}
-
 void GtkTopWindow::Place(const Rect& rect) {
   rect_ = rect;
   gtk_window_move(GTK_WINDOW(window_.get()), rect.x, rect.y);
@@ -121,10 +117,6 @@ void GtkTopWindow::SetFullscreen(bool on) {
 void GtkTopWindow::SetTaskbarEntry(bool shown) {
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_.get()), !shown);
   gtk_window_set_skip_pager_hint(GTK_WINDOW(window_.get()), !shown);
-}
-
-void GtkTopWindow::SetKeepAbove(bool above) {
-  gtk_window_set_keep_above(GTK_WINDOW(window_.get()), above);
 }
 
 void GtkTopWindow::SetModalHint(bool on) {

@@ -14,7 +14,6 @@ class GtkTopWindow : public GtkWindowImpl {
   ~GtkTopWindow() override;
 
   NativeWindowId Handle() const override;
-  void SetTitle(const std::string& title) override;
   void Place(const Rect& rect) override;
   Point ClientToScreen(Point client) const override;
   void Show() override;
@@ -27,7 +26,6 @@ class GtkTopWindow : public GtkWindowImpl {
   void SetFullscreen(bool on) override;
   WindowState State() const override { return state_; }
   void SetTaskbarEntry(bool shown) override;
-  void SetKeepAbove(bool above) override;
   void SetOpacity(std::uint8_t alpha) override { shape_.SetOpacity(alpha); }
   void SetColorKey(std::optional<Color> key) override { shape_.SetColorKey(key); }
   void SetAlphaImage(const Image* image) override { shape_.SetAlphaImage(image); }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/App.h"
+#include "app/Paths.h"
 #include "platform/linux/gtk/GtkGui.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +15,6 @@ int main(int argc, char** argv) {
     }
     commandLine += argv[i];
   }
-  kv::platform::GtkGui gui;
+  kv::platform::GtkGui gui({kv::app::GetWebDataFolder(), kv::app::GetWebCacheFolder()});
   return kv::app::CLorvik_Q7App(gui).InitInstance(commandLine);
 }
