@@ -28,4 +28,12 @@ std::filesystem::path GetCacheFolder() {
   return platform::UserDataHome() / "cache";
 }
 
+std::filesystem::path GetWebDataFolder() {
+  return std::filesystem::path(GetProgramFolder()) / "webdata";
+}
+
+std::filesystem::path GetWebCacheFolder() {
+  return std::filesystem::path(GetProgramFolder()) / "webcache";
+}
+
 }  // namespace kv::app

@@ -16,4 +16,9 @@ std::string ComposeProgramFolder(const std::filesystem::path& dataHome);
 // "<XDG data home>/cache", where update and uninstall copies are made.
 std::filesystem::path GetCacheFolder();
 
+// Where the web engine keeps its data (cookies included) and its disk cache:
+// "webdata" and "webcache" in the program folder.
+std::filesystem::path GetWebDataFolder();
+std::filesystem::path GetWebCacheFolder();
+
 }  // namespace kv::app

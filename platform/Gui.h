@@ -17,15 +17,17 @@
 #include "platform/Geometry.h"
 #include "platform/Image.h"
 #include "platform/Painter.h"
+#include "platform/Pictures.h"
 #include "platform/WebView.h"
 #include "platform/Window.h"
 #include "platform/WindowProbe.h"
 
 namespace kv::platform {
 
-class Gui {
+// The pictures (platform/Pictures.h) are made by the window system's own means.
+class Gui : public Pictures {
  public:
-  virtual ~Gui() = default;
+  ~Gui() override = default;
 
   // Connects to the display. False when there is none; no window can be made then.
   // Images and canvases work without a display.
@@ -37,14 +39,6 @@ class Gui {
   // A web view inside `host` (collapsed until placed).
   virtual std::unique_ptr<WebView> MakeWebView(Window& host, WebViewEvents& events,
                                                const WebViewOptions& options) = 0;
-
-  // --- pictures
-  // Decodes a PNG file held in memory; null when the bytes are not a PNG.
-  virtual std::unique_ptr<Image> DecodePng(std::span<const std::uint8_t> bytes) = 0;
-  // An image from straight-alpha 0xAARRGGBB pixels, row by row (width * height values).
-  virtual std::unique_ptr<Image> CreateImage(int width, int height,
-                                             std::span<const std::uint32_t> argb) = 0;
-  virtual std::unique_ptr<Canvas> CreateCanvas(Size size) = 0;
 
   // --- the screen
   virtual Size ScreenSize() = 0;
@@ -78,8 +72,7 @@ class Gui {
   // Deletes what the web engine keeps on disk and in memory (caches, local
   // storage, ...) except cookies, then calls done(success) on the UI thread.
   virtual void ClearWebData(std::function<void(bool)> done) = 0;
-  // Folders the web engine stores its data and its disk cache in.
-  virtual std::filesystem::path WebDataFolder() = 0;
+  // The folder the web engine keeps its disk cache in.
   virtual std::filesystem::path WebCacheFolder() = 0;
 };
 

@@ -99,8 +99,6 @@ class WebView {
   virtual Rect Placement() const = 0;
   // Gives the page the keyboard focus.
   virtual void Focus() = 0;
-  // Runs a script in the top-level document; the result is not reported.
-  virtual void RunScript(const std::string& script) = 0;
 
   // Shows `html` in place of the page at `url` that could not be shown; the
   // view's address stays `url`. Nothing of this page is reported as a

@@ -101,8 +101,6 @@ class Window {
   // The native id (an X11 window id), valid while the window exists.
   virtual NativeWindowId Handle() const = 0;
 
-  virtual void SetTitle(const std::string& title) = 0;
-
   // Moves and sizes the window (screen coordinates; for children the parent's
   // client coordinates). The window manager may refuse a place for a maximised
   // or fullscreen window.
@@ -134,7 +132,6 @@ class Window {
   virtual void BeginMoveDrag() = 0;
 
   virtual void SetTaskbarEntry(bool shown) = 0;
-  virtual void SetKeepAbove(bool above) = 0;
   // Opacity of the whole window, 0..255 (needs a compositing manager to show).
   virtual void SetOpacity(std::uint8_t alpha) = 0;
   // Pixels of exactly this colour in the painted picture become holes: they

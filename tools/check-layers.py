@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Checks that every portable room includes only its own headers, those of the
 rooms its library USES (directly or through them), res/ and the platform
-interfaces (platform/*.h). The rooms and their USES lists are read from the
-kv_room(...) calls in CMakeLists.txt. Prints each offending include; exits 1
-when there is one."""
+interfaces (platform/*.h); and that the platform backends include nothing but
+platform/ headers, except the process entries (main.cpp), which start a room.
+The rooms and their USES lists are read from the kv_room(...) calls in
+CMakeLists.txt. Prints each offending include; exits 1 when there is one."""
 
 import os
 import re
@@ -67,6 +68,17 @@ def main():
                     if target in by_folder or included.startswith("platform/"):
                         faults.append("%s/%s includes %s, outside what %s uses"
                                       % (folder, entry, included, name))
+    for backend in ("platform/linux", "platform/win32"):
+        for folder, _, files in os.walk(os.path.join(SOURCE_DIR, backend)):
+            for entry in sorted(files):
+                if not entry.endswith((".cpp", ".h")) or entry == "main.cpp":
+                    continue
+                path = os.path.join(folder, entry)
+                with open(path, encoding="utf-8") as f:
+                    for included in INCLUDE.findall(f.read()):
+                        if not included.startswith("platform/"):
+                            faults.append("%s includes %s: a backend includes only platform/"
+                                          % (os.path.relpath(path, SOURCE_DIR), included))
     for fault in faults:
         print(fault)
     return 1 if faults else 0

@@ -13,13 +13,13 @@ std::span<const std::uint8_t> PngLibrary::Bytes(int id) const {
   return source_ ? source_(id) : res::Find(res::Type::kPNG, id);
 }
 
-const platform::Image* PngLibrary::Image(platform::Gui& gui, int id) {
+const platform::Image* PngLibrary::Image(platform::Pictures& pictures, int id) {
   auto found = images_.find(id);
   if (found != images_.end()) {
     return found->second.get();
   }
   std::span<const std::uint8_t> bytes = Bytes(id);
-  std::unique_ptr<platform::Image> image = bytes.empty() ? nullptr : gui.DecodePng(bytes);
+  std::unique_ptr<platform::Image> image = bytes.empty() ? nullptr : pictures.DecodePng(bytes);
   const platform::Image* result = image.get();
   images_.emplace(id, std::move(image));
   return result;
@@ -35,17 +35,17 @@ void PngLibrary::SetSource(Source source) {
   images_.clear();
 }
 
-const platform::Image* LoadPngImage(platform::Gui& gui, int id) {
-  return PngLibrary::Process().Image(gui, id);
+const platform::Image* LoadPngImage(platform::Pictures& pictures, int id) {
+  return PngLibrary::Process().Image(pictures, id);
 }
 
-bool CGdiPlusBitmapResource::LoadPng(platform::Gui& gui, int id) {
+bool CGdiPlusBitmapResource::LoadPng(platform::Pictures& pictures, int id) {
   Clear();
   std::span<const std::uint8_t> bytes = PngLibrary::Process().Bytes(id);
   if (bytes.empty()) {
     return false;
   }
-  m_pGdiBitmap = gui.DecodePng(bytes);
+  m_pGdiBitmap = pictures.DecodePng(bytes);
   return m_pGdiBitmap != nullptr;
 }
 

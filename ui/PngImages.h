@@ -10,8 +10,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/Gui.h"
 #include "platform/Image.h"
+#include "platform/Pictures.h"
 
 namespace kv::ui {
 
@@ -26,7 +26,7 @@ class PngLibrary {
   std::span<const std::uint8_t> Bytes(int id) const;
   // The image of resource `id`, decoded on the first request and kept; null
   // when there is no such resource or it is not a PNG (that answer is kept too).
-  const platform::Image* Image(platform::Gui& gui, int id);
+  const platform::Image* Image(platform::Pictures& pictures, int id);
   // Takes bytes from `source` from now on (null: the program's resources).
   // Images handed out before stay valid; later requests decode afresh.
   void SetSource(Source source);
@@ -38,8 +38,8 @@ class PngLibrary {
 };
 
 // The image of PNG resource `id`, decoded once and kept for the process; null
-// when absent. The window system draws it; `gui` decodes it.
-const platform::Image* LoadPngImage(platform::Gui& gui, int id);
+// when absent. `pictures` decodes it (the window system that draws it).
+const platform::Image* LoadPngImage(platform::Pictures& pictures, int id);
 
 // The owner of one decoded image.
 class CGdiPlusBitmap {
@@ -61,7 +61,7 @@ class CGdiPlusBitmapResource : public CGdiPlusBitmap {
  public:
   // Clears, then decodes resource `id`; false (and empty) when it is absent or
   // not a PNG. The decoded image needs no copy of the bytes afterwards.
-  bool LoadPng(platform::Gui& gui, int id);
+  bool LoadPng(platform::Pictures& pictures, int id);
 };
 
 }  // namespace kv::ui

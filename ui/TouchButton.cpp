@@ -40,7 +40,6 @@ class CTouchButton::HintPopup : public platform::WindowEvents {
                         static_cast<float>(size.height - 2 * kHintPadding)},
                        {platform::TextAlign::kNear, platform::Trimming::kNone, true});
   }
-  const std::string& Text() const { return text_; }
   platform::Size size_;
 
  private:

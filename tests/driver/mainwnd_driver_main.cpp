@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "app/Paths.h"
+#include "browser/WebRendererChoice.h"
 #include "mainwnd/LoginStep.h"
 #include "mainwnd/Lorvik_Q7Dlg.h"
 #include "platform/linux/gtk/GtkGui.h"
@@ -24,7 +26,8 @@ class AddressLoginStep final : public kv::mainwnd::LoginStep {
 }  // namespace
 
 int main(int argc, char** argv) {
-  kv::platform::GtkGui gui;
+  kv::browser::SetUpWebRenderer();
+  kv::platform::GtkGui gui({kv::app::GetWebDataFolder(), kv::app::GetWebCacheFolder()});
   if (!gui.Initialize()) {
     std::fputs("mainwnd-driver: no display\n", stderr);
     return 2;

@@ -15,7 +15,9 @@
 #include <cstring>
 #include <string>
 
+#include "app/Paths.h"
 #include "browser/MyHtmlView.h"
+#include "browser/WebRendererChoice.h"
 #include "platform/linux/gtk/GtkGui.h"
 #include "ui/CustomMessageBox.h"
 #include "ui/MenbanDlg.h"
@@ -241,7 +243,8 @@ int main(int argc, char** argv) {
     std::fputs("usage: korvane-ui-driver messagebox|veil|html ...\n", stderr);
     return 2;
   }
-  kv::platform::GtkGui gui;
+  kv::browser::SetUpWebRenderer();
+  kv::platform::GtkGui gui({kv::app::GetWebDataFolder(), kv::app::GetWebCacheFolder()});
   if (!gui.Initialize()) {
     std::fputs("korvane-ui-driver: no display\n", stderr);
     return 1;

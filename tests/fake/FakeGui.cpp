@@ -144,11 +144,6 @@ void FakeWindow::Log(std::string call) {
   calls_.push_back(std::move(call));
 }
 
-void FakeWindow::SetTitle(const std::string& title) {
-  title_ = title;
-  Log("SetTitle " + title);
-}
-
 void FakeWindow::Place(const Rect& rect) {
   rect_ = rect;
   Log("Place " + RectText(rect));
@@ -204,11 +199,6 @@ void FakeWindow::BeginMoveDrag() {
 void FakeWindow::SetTaskbarEntry(bool shown) {
   taskbar_ = shown;
   Log(shown ? "TaskbarEntry on" : "TaskbarEntry off");
-}
-
-void FakeWindow::SetKeepAbove(bool above) {
-  keepAbove_ = above;
-  Log(above ? "KeepAbove on" : "KeepAbove off");
 }
 
 void FakeWindow::SetOpacity(std::uint8_t alpha) {

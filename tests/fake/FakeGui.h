@@ -105,7 +105,6 @@ class FakeWindow final : public platform::Window {
 
   // --- platform::Window
   platform::NativeWindowId Handle() const override { return id_; }
-  void SetTitle(const std::string& title) override;
   void Place(const Rect& rect) override;
   Rect Geometry() const override { return rect_; }
   Size ClientSize() const override { return {rect_.width, rect_.height}; }
@@ -121,7 +120,6 @@ class FakeWindow final : public platform::Window {
   platform::WindowState State() const override { return state_; }
   void BeginMoveDrag() override;
   void SetTaskbarEntry(bool shown) override;
-  void SetKeepAbove(bool above) override;
   void SetOpacity(std::uint8_t alpha) override;
   void SetColorKey(std::optional<Color> key) override;
   void SetAlphaImage(const platform::Image* image) override;
@@ -139,7 +137,6 @@ class FakeWindow final : public platform::Window {
   const platform::WindowOptions& Options() const { return options_; }
   const std::string& Title() const { return title_; }
   bool TaskbarEntry() const { return taskbar_; }
-  bool KeepAbove() const { return keepAbove_; }
   std::uint8_t Opacity() const { return opacity_; }
   std::optional<Color> ColorKey() const { return colorKey_; }
   const platform::Image* AlphaImage() const { return alphaImage_; }
@@ -198,7 +195,6 @@ class FakeWindow final : public platform::Window {
   bool visible_ = false;
   platform::WindowState state_ = platform::WindowState::kNormal;
   bool taskbar_;
-  bool keepAbove_ = false;
   std::uint8_t opacity_ = 255;
   std::optional<Color> colorKey_;
   const platform::Image* alphaImage_ = nullptr;
@@ -223,7 +219,6 @@ class FakeWebView final : public platform::WebView {
   void Place(const Rect& rect) override;
   Rect Placement() const override { return placement_; }
   void Focus() override { ++focusRequests_; }
-  void RunScript(const std::string& script) override { scripts_.push_back(script); }
   void ShowErrorPage(const std::string& html, const std::string& url) override;
   void SetRecoveryTimer(int ms) override { recoveryTimerMs_ = ms; }
 
@@ -233,7 +228,6 @@ class FakeWebView final : public platform::WebView {
   const std::vector<Rect>& Placements() const { return placements_; }
   int Reloads() const { return reloads_; }
   int FocusRequests() const { return focusRequests_; }
-  const std::vector<std::string>& Scripts() const { return scripts_; }
   struct ErrorPage {
     std::string html;
     std::string url;
@@ -281,7 +275,6 @@ class FakeWebView final : public platform::WebView {
   std::vector<Rect> placements_;
   int reloads_ = 0;
   int focusRequests_ = 0;
-  std::vector<std::string> scripts_;
   std::vector<ErrorPage> errorPages_;
   bool showsErrorPage_ = false;
   int recoveryTimerMs_ = -1;
@@ -317,7 +310,6 @@ class FakeGui final : public platform::Gui {
   void QuitMainLoop() override { ++mainLoopQuits; }
   void RunOnUiThread(std::function<void()> task) override;
   void ClearWebData(std::function<void(bool)> done) override;
-  std::filesystem::path WebDataFolder() override { return webDataFolder; }
   std::filesystem::path WebCacheFolder() override { return webCacheFolder; }
 
   // --- answers the test sets
@@ -330,7 +322,6 @@ class FakeGui final : public platform::Gui {
   std::set<platform::NativeWindowId> foreignWindows;  // other processes' windows that exist
   // Client sizes of foreignWindows (0 x 0 when not given).
   std::map<platform::NativeWindowId, Size> foreignWindowSizes;
-  std::filesystem::path webDataFolder = "/tmp/korvane-fake/webdata";
   std::filesystem::path webCacheFolder = "/tmp/korvane-fake/webcache";
   // Each RunModal takes the next script (front first) and runs it inside the
   // modal loop; a RunModal without a script returns kModalNotEnded.

@@ -54,7 +54,6 @@ class PixelGui final : public platform::Gui {
   void QuitMainLoop() override {}
   void RunOnUiThread(std::function<void()> task) override { fake.RunOnUiThread(std::move(task)); }
   void ClearWebData(std::function<void(bool)> done) override { done(true); }
-  std::filesystem::path WebDataFolder() override { return {}; }
   std::filesystem::path WebCacheFolder() override { return {}; }
 
   fake::FakeGui fake;

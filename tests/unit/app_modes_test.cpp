@@ -49,7 +49,6 @@ class NoDisplay final : public kv::platform::Gui {
   void QuitMainLoop() override {}
   void RunOnUiThread(std::function<void()>) override {}
   void ClearWebData(std::function<void(bool)> done) override { done(false); }
-  std::filesystem::path WebDataFolder() override { return {}; }
   std::filesystem::path WebCacheFolder() override { return {}; }
 };
 

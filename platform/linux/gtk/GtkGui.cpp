@@ -8,14 +8,13 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/Paths.h"
 #include "platform/AppIdentity.h"
 #include "platform/Keys.h"
 #include "platform/linux/gtk/CairoPainter.h"
 #include "platform/linux/gtk/GtkWebViewImpl.h"
 #include "platform/linux/gtk/GtkWindowImpl.h"
 #include "platform/linux/gtk/KeyCodes.h"
-#include "platform/linux/gtk/WebRendererSetup.h"
+#include "platform/linux/gtk/X11ErrorTrap.h"
 #include "platform/linux/gtk/XcbWindowProbe.h"
 
 namespace kv::platform {
@@ -61,7 +60,7 @@ constexpr unsigned int kLockVariants[] = {0, LockMask, Mod2Mask, LockMask | Mod2
 
 }  // namespace
 
-GtkGui::GtkGui() = default;
+GtkGui::GtkGui(WebFolders webFolders) : webFolders_(std::move(webFolders)) {}
 
 GtkGui::~GtkGui() {
   if (retiredViewTimer_ != 0) {
@@ -83,7 +82,6 @@ bool GtkGui::Initialize() {
   // copy), matching the StartupWMClass of the launcher's desktop entries.
   g_set_prgname(kWindowInstanceName);
   gdk_set_program_class(kWindowClassName);
-  SetUpWebRenderer();
   if (gtk_init_check(nullptr, nullptr) == FALSE || XDisplay() == nullptr) {
     return false;
   }
@@ -96,11 +94,7 @@ std::unique_ptr<Window> GtkGui::MakeWindow(const WindowOptions& options, WindowE
   if (!initialized_) {
     return nullptr;
   }
-  auto window = std::make_unique<GtkWindowImpl>(*this, options, events);
-  if (options.kind == WindowKind::kEmbedded && !window->IsEmbedded()) {
-    return nullptr;  // the foreign parent does not exist (any more)
-  }
-  return window;
+  return GtkWindowImpl::Create(*this, options, events);
 }
 
 std::unique_ptr<WebView> GtkGui::MakeWebView(Window& host, WebViewEvents& events,
@@ -169,7 +163,7 @@ bool GtkGui::HasInputFocus() {
   int revert = 0;
   XGetInputFocus(display, &focus, &revert);
   // The focus may sit on a child of a toplevel (GDK's own focus window, for one).
-  gdk_x11_display_error_trap_push(gdkDisplay);
+  X11ErrorTrap trap(gdkDisplay);
   bool ours = false;
   while (focus != None && focus != PointerRoot && !ours) {
     ours = gdk_x11_window_lookup_for_display(gdkDisplay, focus) != nullptr;
@@ -185,7 +179,6 @@ bool GtkGui::HasInputFocus() {
     }
     focus = parent == root ? None : parent;
   }
-  gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
   return ours;
 }
 
@@ -194,11 +187,10 @@ bool GtkGui::WindowExists(NativeWindowId target) {
   if (display == nullptr || target <= 0) {
     return false;
   }
-  GdkDisplay* gdkDisplay = gdk_display_get_default();
-  gdk_x11_display_error_trap_push(gdkDisplay);
+  X11ErrorTrap trap(gdk_display_get_default());
   XWindowAttributes attributes;
   Status status = XGetWindowAttributes(display, static_cast<::Window>(target), &attributes);
-  bool failed = gdk_x11_display_error_trap_pop(gdkDisplay) != 0;
+  bool failed = trap.Failed();
   return status != 0 && !failed;
 }
 
@@ -207,11 +199,10 @@ std::optional<Size> GtkGui::WindowClientSize(NativeWindowId target) {
   if (display == nullptr || target <= 0) {
     return std::nullopt;
   }
-  GdkDisplay* gdkDisplay = gdk_display_get_default();
-  gdk_x11_display_error_trap_push(gdkDisplay);
+  X11ErrorTrap trap(gdk_display_get_default());
   XWindowAttributes attributes;
   Status status = XGetWindowAttributes(display, static_cast<::Window>(target), &attributes);
-  bool failed = gdk_x11_display_error_trap_pop(gdkDisplay) != 0;
+  bool failed = trap.Failed();
   if (status == 0 || failed) {
     return std::nullopt;
   }
@@ -238,11 +229,10 @@ bool GtkGui::SendWindowMessage(NativeWindowId target, int message, std::int64_t 
   event.xclient.data.l[0] = message;
   event.xclient.data.l[1] = static_cast<long>(static_cast<std::uint64_t>(param) & 0xFFFFFFFFu);
   event.xclient.data.l[2] = static_cast<long>(static_cast<std::uint64_t>(param) >> 32);
-  GdkDisplay* gdkDisplay = gdk_display_get_default();
-  gdk_x11_display_error_trap_push(gdkDisplay);
+  X11ErrorTrap trap(gdk_display_get_default());
   Status sent = XSendEvent(display, static_cast<::Window>(target), False, NoEventMask, &event);
   XFlush(display);
-  bool failed = gdk_x11_display_error_trap_pop(gdkDisplay) != 0;
+  bool failed = trap.Failed();
   return sent != 0 && !failed;
 }
 
@@ -309,14 +299,13 @@ bool GtkGui::GrabHotkey(GtkWindowImpl* owner, int id, int modifiers, int key) {
   }
   Hotkey hotkey{owner, id, keycode, XModifiersOf(modifiers)};
   GdkDisplay* gdkDisplay = gdk_display_get_default();
-  gdk_x11_display_error_trap_push(gdkDisplay);
+  X11ErrorTrap trap(gdkDisplay);
   GrabVariants(hotkey, true);
   XSync(display, False);
-  if (gdk_x11_display_error_trap_pop(gdkDisplay) != 0) {
+  if (trap.Failed()) {
     // Another client holds the key: release whatever variants were had.
-    gdk_x11_display_error_trap_push(gdkDisplay);
+    X11ErrorTrap release(gdkDisplay);
     GrabVariants(hotkey, false);
-    gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
     return false;
   }
   hotkeys_.push_back(hotkey);
@@ -336,10 +325,8 @@ void GtkGui::UngrabHotkey(GtkWindowImpl* owner, int id) {
     return other.keycode == hotkey.keycode && other.modifiers == hotkey.modifiers;
   });
   if (!stillUsed && XDisplay() != nullptr) {
-    GdkDisplay* gdkDisplay = gdk_display_get_default();
-    gdk_x11_display_error_trap_push(gdkDisplay);
+    X11ErrorTrap trap(gdk_display_get_default());
     GrabVariants(hotkey, false);
-    gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
   }
 }
 
@@ -361,9 +348,7 @@ void GtkGui::RemoveWindow(GtkWindowImpl* window) {
 }
 
 void GtkGui::RunMainLoop() {
-  ++mainLoopDepth_;
   gtk_main();
-  --mainLoopDepth_;
 }
 
 void GtkGui::QuitMainLoop() {
@@ -383,21 +368,13 @@ void GtkGui::RunOnUiThread(std::function<void()> task) {
       [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-std::filesystem::path GtkGui::WebDataFolder() {
-  return std::filesystem::path(app::GetProgramFolder()) / "webdata";
-}
-
-std::filesystem::path GtkGui::WebCacheFolder() {
-  return std::filesystem::path(app::GetProgramFolder()) / "webcache";
-}
-
 WebKitWebContext* GtkGui::WebContext() {
   if (!webContext_) {
-    std::string data = WebDataFolder().string();
-    std::string cache = WebCacheFolder().string();
+    std::string data = webFolders_.data.string();
+    std::string cache = webFolders_.cache.string();
     GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
-    std::string cookies = (WebDataFolder() / "cookies.sqlite").string();
+    std::string cookies = (webFolders_.data / "cookies.sqlite").string();
     webkit_cookie_manager_set_persistent_storage(
         webkit_website_data_manager_get_cookie_manager(manager.get()), cookies.c_str(),
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);

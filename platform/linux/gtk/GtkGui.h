@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "platform/Gui.h"
@@ -15,10 +16,16 @@ namespace kv::platform {
 
 class GtkWindowImpl;
 
+// Where the web engine keeps its data (cookies included) and its disk cache.
+struct WebFolders {
+  std::filesystem::path data;
+  std::filesystem::path cache;
+};
+
 // The GTK 3 / WebKitGTK 4.1 / X11 implementation of the window system.
 class GtkGui final : public Gui {
  public:
-  GtkGui();
+  explicit GtkGui(WebFolders webFolders);
   ~GtkGui() override;
   GtkGui(const GtkGui&) = delete;
   GtkGui& operator=(const GtkGui&) = delete;
@@ -42,8 +49,7 @@ class GtkGui final : public Gui {
   void QuitMainLoop() override;
   void RunOnUiThread(std::function<void()> task) override;
   void ClearWebData(std::function<void(bool)> done) override;
-  std::filesystem::path WebDataFolder() override;
-  std::filesystem::path WebCacheFolder() override;
+  std::filesystem::path WebCacheFolder() override { return webFolders_.cache; }
 
   // --- for the backend's windows
   void AddWindow(GtkWindowImpl* window);
@@ -73,13 +79,13 @@ class GtkGui final : public Gui {
   bool HasInputFocus();
   void GrabVariants(const Hotkey& hotkey, bool grab);
 
+  const WebFolders webFolders_;
   bool initialized_ = false;
   std::vector<GtkWindowImpl*> windows_;
   std::vector<Hotkey> hotkeys_;
   GObjectPtr<WebKitWebContext> webContext_;
   OwnedWidgetPtr retiredView_;  // after the context: goes first
   unsigned retiredViewTimer_ = 0;
-  int mainLoopDepth_ = 0;
 };
 
 }  // namespace kv::platform

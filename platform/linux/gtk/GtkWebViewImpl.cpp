@@ -218,12 +218,6 @@ void GtkWebViewImpl::Focus() {
   gtk_widget_grab_focus(view_.get());
 }
 
-void GtkWebViewImpl::RunScript(const std::string& script) {
-  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view_.get()), script.c_str(),
-                                      static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-                                      nullptr, nullptr);
-}
-
 void GtkWebViewImpl::ShowErrorPage(const std::string& html, const std::string& url) {
   errorPageShown_ = true;
   errorPageLoading_ = true;

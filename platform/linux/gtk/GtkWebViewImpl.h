@@ -28,7 +28,6 @@ class GtkWebViewImpl final : public WebView {
   void Place(const Rect& rect) override;
   Rect Placement() const override { return placement_; }
   void Focus() override;
-  void RunScript(const std::string& script) override;
   void ShowErrorPage(const std::string& html, const std::string& url) override;
   void SetRecoveryTimer(int ms) override;
 

@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "app/Paths.h"
 #include "app/entry/App.h"
+#include "browser/WebRendererChoice.h"
 #include "platform/linux/gtk/GtkGui.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +16,7 @@ int main(int argc, char** argv) {
     }
     commandLine += argv[i];
   }
-  kv::platform::GtkGui gui;
+  kv::browser::SetUpWebRenderer();
+  kv::platform::GtkGui gui({kv::app::GetWebDataFolder(), kv::app::GetWebCacheFolder()});
   return kv::app::CLorvik_Q7App(gui).InitInstance(commandLine);
 }

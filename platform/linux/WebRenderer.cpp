@@ -1,4 +1,4 @@
-#include "platform/linux/gtk/WebRendererSetup.h"
+#include "platform/WebRenderer.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,8 +8,15 @@
 
 namespace kv::platform {
 
-browser::GraphicsFacts ReadGraphicsFacts() {
-  browser::GraphicsFacts facts;
+namespace {
+
+// The variable through which WebKitGTK is told to draw without dmabuf.
+constexpr char kDisableDmabufVariable[] = "WEBKIT_DISABLE_DMABUF_RENDERER";
+
+}  // namespace
+
+GraphicsFacts ReadGraphicsFacts() {
+  GraphicsFacts facts;
   facts.rendererChosenByUser = std::getenv(kDisableDmabufVariable) != nullptr;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
@@ -28,9 +35,8 @@ browser::GraphicsFacts ReadGraphicsFacts() {
   return facts;
 }
 
-void SetUpWebRenderer() {
-  const browser::WebRendererDecision decision = browser::ChooseWebRenderer(ReadGraphicsFacts());
-  if (decision.renderer == browser::WebRenderer::kWithoutDmabuf) {
+void ApplyWebRenderer(const WebRendererDecision& decision) {
+  if (decision.renderer == WebRenderer::kWithoutDmabuf) {
     ::setenv(kDisableDmabufVariable, "1", 0);
     DebugTrace(std::string("Web renderer without dmabuf: ") + decision.reason);
   } else {

@@ -1,0 +1,169 @@
+#include "platform/linux/gtk/GtkTopWindow.h"
+
+#include <gdk/gdkx.h>
+
+#include <algorithm>
+
+#include "platform/linux/gtk/GdkEventTranslation.h"
+
+namespace kv::platform {
+
+GtkTopWindow::GtkTopWindow(GtkGui& gui, const WindowOptions& options, WindowEvents& events)
+    : GtkTopWindow(gui, options, events, true) {}
+
+GtkTopWindow::GtkTopWindow(GtkGui& gui, const WindowOptions& options, WindowEvents& events,
+                           bool placedOnScreen)
+    : GtkWindowImpl(gui, options, events),
+      window_(GTK_WIDGET(g_object_ref_sink(gtk_window_new(
+          options.kind == WindowKind::kTooltip ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL)))),
+      shape_(*this, window_.get()) {
+  g_signal_connect(ClientWidget(), "size-allocate", G_CALLBACK(OnLayoutAllocated), this);
+  GtkWindow* window = GTK_WINDOW(window_.get());
+  gtk_window_set_decorated(window, FALSE);
+  if (options.kind == WindowKind::kTooltip) {
+    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_TOOLTIP);
+    gtk_window_set_accept_focus(window, FALSE);
+  }
+  gtk_widget_set_app_paintable(window_.get(), TRUE);
+  gtk_window_set_title(window, options.title.c_str());
+  gtk_container_add(GTK_CONTAINER(window), ClientWidget());
+  if (options.kind == WindowKind::kPopup) {
+    gtk_window_set_skip_taskbar_hint(window, TRUE);
+    gtk_window_set_skip_pager_hint(window, TRUE);
+    auto* owner = dynamic_cast<GtkWindowImpl*>(options.owner);
+    if (owner != nullptr && owner->TopWidget() != nullptr) {
+      gtk_window_set_transient_for(window, GTK_WINDOW(owner->TopWidget()));
+    }
+  }
+  if (placedOnScreen) {
+    gtk_window_move(window, rect_.x, rect_.y);
+  }
+  gtk_window_set_default_size(window, std::max(rect_.width, 1), std::max(rect_.height, 1));
+  gtk_window_resize(window, std::max(rect_.width, 1), std::max(rect_.height, 1));
+  gtk_widget_add_events(window_.get(), GDK_KEY_PRESS_MASK | GDK_STRUCTURE_MASK);
+  g_signal_connect(window_.get(), "key-press-event", G_CALLBACK(OnKey), this);
+  g_signal_connect(window_.get(), "delete-event", G_CALLBACK(OnDelete), this);
+  g_signal_connect(window_.get(), "window-state-event", G_CALLBACK(OnWindowState), this);
+  g_signal_connect(window_.get(), "configure-event", G_CALLBACK(OnConfigure), this);
+}
+
+GtkTopWindow::~GtkTopWindow() {
+  // Before the window goes (and the layout inside it): nothing reaches this
+  // object's handlers once its destruction began.
+  g_signal_handlers_disconnect_by_data(ClientWidget(), this);
+  g_signal_handlers_disconnect_by_data(window_.get(), this);
+}
+
+NativeWindowId GtkTopWindow::Handle() const {
+  gtk_widget_realize(window_.get());
+  GdkWindow* gdkWindow = gtk_widget_get_window(window_.get());
+  if (gdkWindow == nullptr || !gdk_window_ensure_native(gdkWindow)) {
+    return 0;
+  }
+  return static_cast<NativeWindowId>(gdk_x11_window_get_xid(gdkWindow));
+}
+
+void GtkTopWindow::Place(const Rect& rect) {
+  rect_ = rect;
+  gtk_window_move(GTK_WINDOW(window_.get()), rect.x, rect.y);
+  gtk_window_resize(GTK_WINDOW(window_.get()), std::max(rect.width, 1), std::max(rect.height, 1));
+}
+
+// From the place kept here. The X server is not asked: while the window
+// manager frames a window just shown, the new frame sits at the screen's
+// corner until the manager has placed it, and the server answers that.
+Point GtkTopWindow::ClientToScreen(Point client) const {
+  return {client.x + rect_.x, client.y + rect_.y};
+}
+
+void GtkTopWindow::Show() {
+  gtk_widget_show(window_.get());
+}
+
+void GtkTopWindow::Hide() {
+  gtk_widget_hide(window_.get());
+}
+
+bool GtkTopWindow::IsVisible() const {
+  return gtk_widget_get_visible(window_.get()) != FALSE;
+}
+
+void GtkTopWindow::Activate() {
+  gtk_window_present_with_time(GTK_WINDOW(window_.get()), gtk_get_current_event_time());
+}
+
+void GtkTopWindow::Minimize() {
+  gtk_window_iconify(GTK_WINDOW(window_.get()));
+}
+
+void GtkTopWindow::Maximize() {
+  gtk_window_maximize(GTK_WINDOW(window_.get()));
+}
+
+void GtkTopWindow::Restore() {
+  gtk_window_deiconify(GTK_WINDOW(window_.get()));
+  gtk_window_unmaximize(GTK_WINDOW(window_.get()));
+  gtk_window_unfullscreen(GTK_WINDOW(window_.get()));
+}
+
+void GtkTopWindow::SetFullscreen(bool on) {
+  if (on) {
+    gtk_window_fullscreen(GTK_WINDOW(window_.get()));
+  } else {
+    gtk_window_unfullscreen(GTK_WINDOW(window_.get()));
+  }
+}
+
+void GtkTopWindow::SetTaskbarEntry(bool shown) {
+  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_.get()), !shown);
+  gtk_window_set_skip_pager_hint(GTK_WINDOW(window_.get()), !shown);
+}
+
+void GtkTopWindow::SetModalHint(bool on) {
+  gtk_window_set_modal(GTK_WINDOW(window_.get()), on ? TRUE : FALSE);
+}
+
+Point GtkTopWindow::PlaceOf(const GdkEventConfigure* event) const {
+  return ScreenPlaceOf(event).value_or(Point{rect_.x, rect_.y});
+}
+
+gboolean GtkTopWindow::OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* self = static_cast<GtkTopWindow*>(data);
+  int key = PortableKeyOf(event);
+  if (key == 0) {
+    return FALSE;
+  }
+  return self->events_.OnKeyDown(key, ModifiersOf(event->state)) ? TRUE : FALSE;
+}
+
+gboolean GtkTopWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<GtkTopWindow*>(data)->events_.OnCloseRequest();
+  return TRUE;  // the handler decides; the window is never destroyed here
+}
+
+gboolean GtkTopWindow::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto* self = static_cast<GtkTopWindow*>(data);
+  const WindowState state = StateOf(event->new_window_state);
+  if (state != self->state_) {
+    self->state_ = state;
+    self->events_.OnStateChanged(state);
+  }
+  return FALSE;
+}
+
+gboolean GtkTopWindow::OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+  auto* self = static_cast<GtkTopWindow*>(data);
+  const Point at = self->PlaceOf(event);
+  Rect now{at.x, at.y, event->width, event->height};
+  if (now != self->rect_) {
+    self->rect_ = now;
+    self->events_.OnGeometryChanged(now);
+  }
+  return FALSE;
+}
+
+void GtkTopWindow::OnLayoutAllocated(GtkWidget*, GdkRectangle*, gpointer data) {
+  static_cast<GtkTopWindow*>(data)->shape_.ClientResized();
+}
+
+}  // namespace kv::platform
