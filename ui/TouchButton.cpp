@@ -118,7 +118,7 @@ CTouchButton::Look CTouchButton::CurrentLook() const {
   if (m_bHeld && m_bPointerInside) {
     return Look::kPressed;
   }
-  return m_bHover ? Look::kHover : Look::kNormal;
+  return m_bPointerInside ? Look::kHover : Look::kNormal;
 }
 
 // Composes the three pictures once, over what the parent draws behind the
@@ -192,12 +192,12 @@ bool CTouchButton::Inside(Point at) const {
   return Rect{0, 0, size.width, size.height}.Contains(at);
 }
 
-void CTouchButton::SetHover(bool hover) {
-  if (hover == m_bHover) {
+void CTouchButton::SetPointerInside(bool inside) {
+  if (inside == m_bPointerInside) {
     return;
   }
-  m_bHover = hover;
-  if (hover) {
+  m_bPointerInside = inside;
+  if (inside) {
     // A fresh tooltip for every visit, after the automatic delay.
     HideHint();
     if (!m_strHint.empty() && m_bHintActive && m_pWindow) {
@@ -215,16 +215,14 @@ void CTouchButton::OnMouseMove(Point at) {
   m_ptLastMouse = at;
   bool inside = Inside(at);
   bool changed = inside != m_bPointerInside;
-  m_bPointerInside = inside;
-  SetHover(inside);
+  SetPointerInside(inside);
   if (changed && m_bHeld && m_pWindow) {
     m_pWindow->Invalidate();
   }
 }
 
 void CTouchButton::OnMouseLeave() {
-  m_bPointerInside = false;
-  SetHover(false);
+  SetPointerInside(false);
   if (m_bHeld && m_pWindow) {
     m_pWindow->Invalidate();
   }
@@ -237,8 +235,7 @@ void CTouchButton::OnMouseDown(MouseButton button, Point at) {
   m_ptLastMouse = at;
   HideHint();
   m_bHeld = true;
-  m_bPointerInside = Inside(at);
-  SetHover(m_bPointerInside);
+  SetPointerInside(Inside(at));
   if (m_pWindow) {
     m_pWindow->Invalidate();
   }
@@ -250,8 +247,7 @@ void CTouchButton::OnMouseUp(MouseButton button, Point at) {
   }
   m_bHeld = false;
   bool inside = Inside(at);
-  m_bPointerInside = inside;
-  SetHover(inside);
+  SetPointerInside(inside);
   if (m_pWindow) {
     m_pWindow->Invalidate();
   }
@@ -263,7 +259,7 @@ void CTouchButton::OnMouseUp(MouseButton button, Point at) {
 
 void CTouchButton::OnTimer(int id) {
   if (id == kTimerShowHint) {
-    if (m_bHover && !m_bHeld) {
+    if (m_bPointerInside && !m_bHeld) {
       ShowHint();
     }
   } else if (id == kTimerHideHint) {

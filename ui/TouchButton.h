@@ -58,7 +58,8 @@ class CTouchButton : public platform::WindowEvents {
  private:
   class HintPopup;
   bool ComposeStates();
-  void SetHover(bool hover);
+  // The pointer came in or went out: the hover look and the tooltip follow.
+  void SetPointerInside(bool inside);
   void ShowHint();
   // Where a tooltip of `size` goes for the pointer at `pointer` (screen coordinates).
   platform::Rect HintPlace(platform::Point pointer, platform::Size size);
@@ -72,7 +73,6 @@ class CTouchButton : public platform::WindowEvents {
   std::unique_ptr<platform::Window> m_pWindow;
 
   bool m_bStatesReady = false;
-  bool m_bHover = false;
   bool m_bHeld = false;  // the left button went down on the button and is still down
   bool m_bPointerInside = false;
   std::unique_ptr<CGdiPlusBitmapResource> m_pImgHover;
