@@ -1,5 +1,7 @@
 #include "browser/MyHtmlView.h"
 
+#include "browser/PageAddress.h"
+
 namespace kv::browser {
 
 CMyHtmlView::CMyHtmlView(platform::Gui& gui, SDocEvtHandler::TraceSink trace)
@@ -24,7 +26,7 @@ bool CMyHtmlView::Create(const std::string& windowName, const platform::Rect& re
 
 void CMyHtmlView::Navigate(const std::string& url) {
   if (m_pBrowserApp) {
-    m_pBrowserApp->Navigate(url);
+    m_pBrowserApp->Navigate(PageToLoad(url));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "browser/WebBrowserBase.h"
 
+#include "browser/PageAddress.h"
+
 namespace kv::browser {
 
 CWebBrowserBase::CWebBrowserBase(platform::Gui& gui) : gui_(gui) {}
@@ -50,7 +52,7 @@ bool CWebBrowserBase::Navigate(const std::string& url) {
   if (!m_pWebBrowser) {
     return false;
   }
-  m_pWebBrowser->Navigate(url);
+  m_pWebBrowser->Navigate(PageToLoad(url));
   return true;
 }
 

@@ -90,6 +90,7 @@ class WebView {
   WebView(const WebView&) = delete;
   WebView& operator=(const WebView&) = delete;
 
+  // Loads `url`, an address the engine can load (never empty).
   virtual void Navigate(const std::string& url) = 0;
   virtual void Reload() = 0;
   virtual std::string Url() const = 0;

@@ -177,7 +177,8 @@ TEST(GameWindowStart, AttachesBelowTheFramesTitleStrip) {
 
     FakeWebView& view = h.View();
     EXPECT_EQ(&view.Host(), &game);
-    EXPECT_EQ(view.Navigations(), std::vector<std::string>{url});
+    // No address: the view loads an empty page.
+    EXPECT_EQ(view.Navigations(), std::vector<std::string>{url.empty() ? "about:blank" : url});
     EXPECT_EQ(view.Placement(), (Rect{0, 0, 1600, 930}));
     ASSERT_NE(h.dialog->HtmlView(), nullptr);
     EXPECT_EQ(h.dialog->HtmlView()->GetWindowName(), "MyWebBrowser");

@@ -31,7 +31,9 @@ TEST(MainWindowStart, LoginRunsFirstAndItsAddressIsShown) {
     EXPECT_EQ(h.login.runs, 1);
     EXPECT_EQ(h.login.visibleWindowsDuringRun, 0);  // nothing shows while the login runs
     EXPECT_EQ(h.dialog->StartUrl(), address);
-    EXPECT_EQ(h.View().Navigations(), std::vector<std::string>{address});
+    // No address: the view loads an empty page.
+    EXPECT_EQ(h.View().Navigations(),
+              std::vector<std::string>{address.empty() ? "about:blank" : address});
     EXPECT_EQ(h.Main().Title(), "《Korvane》登入器");
     EXPECT_EQ(h.Main().Options().kind, kp::WindowKind::kTopLevel);
     // Shown by DoModal only, after the start sequence.

@@ -185,7 +185,7 @@ GtkWebViewImpl::~GtkWebViewImpl() {
 
 void GtkWebViewImpl::Navigate(const std::string& url) {
   errorPageLoading_ = false;
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view_.get()), url.empty() ? "about:blank" : url.c_str());
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view_.get()), url.c_str());
 }
 
 void GtkWebViewImpl::Reload() {
