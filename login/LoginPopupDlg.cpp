@@ -184,7 +184,8 @@ bool CLoginPopupDlg::OnKeyDown(int key, int modifiers) {
     case LoginKeyAction::kDiscard:
       return true;
     case LoginKeyAction::kForwardToPage:
-      return ForwardKeyToPage(key);
+      FocusPageForKey(key);
+      return false;  // let through: the page handles it
     case LoginKeyAction::kDeliverAsIs:
     case LoginKeyAction::kDefault:
       return false;
@@ -198,12 +199,11 @@ bool CLoginPopupDlg::OnKeyDown(int key, int modifiers) {
 // into the page's first field; an editing shortcut pressed while the focus is
 // elsewhere brings the focus to the page first. Without a shown page the key
 // takes its usual course.
-bool CLoginPopupDlg::ForwardKeyToPage(int key) {
+void CLoginPopupDlg::FocusPageForKey(int key) {
   platform::WebView* page = m_pWebForm ? m_pWebForm->GetIEServerWindow() : nullptr;
   if (page != nullptr && key != platform::kKeyTab) {
     page->Focus();
   }
-  return false;
 }
 
 void CLoginPopupDlg::OnCloseRequest() {

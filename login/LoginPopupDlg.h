@@ -71,8 +71,8 @@ class CLoginPopupDlg final : public platform::WindowEvents, public CommandWindow
  private:
   void OnInitDialog();
   void LoadBackground();
-  // Lets the page's own handling have the key; false: the key goes on its way.
-  bool ForwardKeyToPage(int key);
+  // Gives the page the keyboard focus for `key` (not for Tab, which moves it itself).
+  void FocusPageForKey(int key);
   void CheckHandOver();
 
   platform::Gui& m_gui;
