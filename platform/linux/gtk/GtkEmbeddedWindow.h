@@ -8,6 +8,7 @@
 
 #include "platform/linux/GlibPtr.h"
 #include "platform/linux/gtk/GtkTopWindow.h"
+#include "platform/linux/gtk/X11ErrorTrap.h"
 
 namespace kv::platform {
 
@@ -36,6 +37,11 @@ class GtkEmbeddedWindow final : public GtkTopWindow {
 
   bool EmbedInto(NativeWindowId parent);
 
+  // The foreign parent's program may end at any moment, taking this window
+  // with it; what GDK still asks of the window then (drawing, for one) fails
+  // with X errors that would otherwise end this process. They are expected,
+  // and ignored for as long as the window lives.
+  X11ErrorTrap parentGoneErrors_{gdk_display_get_default()};
   GObjectPtr<GtkGesture> focusOnPress_;
   GObjectPtr<GdkWindow> foreignParent_;  // watched for its size
   Size parentSize_;
