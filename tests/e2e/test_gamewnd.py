@@ -175,10 +175,16 @@ class GameWindow(MainWindowCase):
 
         # A press on the frame's strip gives the keys back to the frame; a press in
         # the game page takes them again.
+        # Each press moves the focus in the program that is pressed; the key waits
+        # for that, or the server could see it before the focus request.
         click_at(700, STRIP_HEIGHT // 2)
+        wait_for(lambda: not xdisplay.focus_within(window), 10,
+                 "the focus to leave the game window after a press on the strip")
         key("x")
         wait_for(lambda: "x" in main_server.keys(), 10, "a key in the frame after a press on its strip")
         click_at(SCREEN[0] // 2, SCREEN[1] // 2)
+        wait_for(lambda: xdisplay.focus_within(window), 10,
+                 "the focus in the game window after a press in it")
         key("y")
         wait_for(lambda: "y" in game_server.keys(), 10, "a key in the game page after a press in it")
         check("x" not in game_server.keys() and "y" not in main_server.keys(),

@@ -170,6 +170,18 @@ def focused_window():
     return int(text) if text.isdigit() else None
 
 
+def focus_within(window):
+    """True when the keyboard focus is on `window` or on a window inside it."""
+    text = run("xdotool", "getwindowfocus", "-f", check=False).strip()
+    focus = int(text) if text.isdigit() else None
+    root = root_window()
+    while focus not in (None, 0, root):
+        if focus == window:
+            return True
+        focus = parent_of(focus)
+    return False
+
+
 def activate(window, timeout=10):
     """Asks the window manager to activate `window` and waits until it is the active one."""
     run("xdotool", "windowactivate", "--sync", str(window))
