@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/FileUtil.h"
+#include "tests/support/Md5Vectors.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -15,29 +16,12 @@ using kv::test::TempFolder;
 using kv::test::WriteTestFile;
 
 TEST(FileMd5, KnownDigests) {
-  // RFC 1321, appendix A.5, and the classic million-letter vector (which also
-  // spans several read pieces).
-  struct Case {
-    std::string content;
-    const char* digest;
-  } const cases[] = {
-      {"", "d41d8cd98f00b204e9800998ecf8427e"},
-      {"a", "0cc175b9c0f1b6a831c399e269772661"},
-      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-      {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-       "d174ab98d277d9f5a5611c2c9f419d9f"},
-      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-       "57edf4a22be3c955ac49da2e2107b67a"},
-      {std::string(1000000, 'a'), "7707d6ae4e027c70eea2a935c2296f21"},
-  };
   TempFolder folder;
-  for (const Case& c : cases) {
-    WriteTestFile(folder / "file", c.content);
+  for (const auto& c : kv::test::Md5Vectors()) {
+    WriteTestFile(folder / "file", c.input);
     std::string digest;
-    EXPECT_TRUE(GetFileMd5((folder / "file").string(), digest)) << c.content.size();
-    EXPECT_EQ(digest, c.digest) << "content of " << c.content.size() << " bytes";
+    EXPECT_TRUE(GetFileMd5((folder / "file").string(), digest)) << c.input.size();
+    EXPECT_EQ(digest, c.digest) << "content of " << c.input.size() << " bytes";
   }
 }
 

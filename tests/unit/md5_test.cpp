@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <random>
 #include <string>
@@ -9,6 +7,8 @@
 #include "app/FileUtil.h"
 #include "app/Md5.h"
 #include "app/Md5Worker.h"
+#include "tests/support/Md5Vectors.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -22,28 +22,8 @@ std::string Md5Of(const std::string& bytes) {
 }
 
 TEST(Md5, TheReferenceSuite) {
-  const struct {
-    std::string input;
-    const char* digest;
-  } cases[] = {
-      {"", "d41d8cd98f00b204e9800998ecf8427e"},
-      {"a", "0cc175b9c0f1b6a831c399e269772661"},
-      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-      {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-       "d174ab98d277d9f5a5611c2c9f419d9f"},
-      {[] {
-         std::string eightTimes;
-         for (int i = 0; i < 8; ++i) {
-           eightTimes += "1234567890";
-         }
-         return eightTimes;
-       }(),
-       "57edf4a22be3c955ac49da2e2107b67a"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(Md5Of(c.input), c.digest) << c.input;
+  for (const auto& c : kv::test::Md5Vectors()) {
+    EXPECT_EQ(Md5Of(c.input), c.digest) << c.input.size() << " bytes";
   }
 }
 
@@ -54,8 +34,7 @@ TEST(Md5, TheReferenceSuite) {
 // same bytes.
 TEST(Md5, PiecesOfAnySizeGiveTheDigestOfTheWholeFile) {
   std::mt19937 random(20261213);
-  const auto folder = std::filesystem::temp_directory_path() / "korvane-md5-test";
-  std::filesystem::create_directories(folder);
+  const kv::test::TempFolder folder;
   for (std::size_t size :
        std::initializer_list<std::size_t>{0, 55, 56, 57, 63, 64, 65, 119, 120, 128, 100000,
                                           Md5Worker::kBlockSize, Md5Worker::kBlockSize * 11 + 5}) {
@@ -64,7 +43,7 @@ TEST(Md5, PiecesOfAnySizeGiveTheDigestOfTheWholeFile) {
       byte = static_cast<char>(random());
     }
     const auto file = folder / "bytes";
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    kv::test::WriteTestFile(file, bytes);
     std::string expected;
     ASSERT_TRUE(kv::app::GetFileMd5(file.string(), expected));
     EXPECT_EQ(Md5Of(bytes), expected) << size;
@@ -81,7 +60,6 @@ TEST(Md5, PiecesOfAnySizeGiveTheDigestOfTheWholeFile) {
       EXPECT_EQ(worker.FinishHex(), expected) << size << " on the worker, in pieces of " << piece;
     }
   }
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
