@@ -32,6 +32,7 @@ inline constexpr int kKeySubtract = 0x6D;
 inline constexpr int kKeyDecimal = 0x6E;
 inline constexpr int kKeyDivide = 0x6F;
 inline constexpr int kKeyF1 = 0x70;  // ..0x87 F24
+inline constexpr int kKeyF4 = 0x73;
 inline constexpr int kKeyF5 = 0x74;
 inline constexpr int kKeyF10 = 0x79;
 inline constexpr int kKeyF11 = 0x7A;
@@ -53,5 +54,12 @@ inline constexpr int kKeyOem7 = 0xDE;       // '"
 inline constexpr int kModAlt = 1;
 inline constexpr int kModCtrl = 2;
 inline constexpr int kModShift = 4;
+
+// Alt+F4 asks a window to close, as its system menu does on Windows. Most
+// window managers take the key themselves and send the close request; one
+// that lets it through leaves it to the window.
+inline constexpr bool IsCloseShortcut(int key, int modifiers) {
+  return key == kKeyF4 && modifiers == kModAlt;
+}
 
 }  // namespace kv::platform

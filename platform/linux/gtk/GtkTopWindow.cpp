@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/Keys.h"
 #include "platform/linux/gtk/GdkEventTranslation.h"
 
 namespace kv::platform {
@@ -133,7 +134,15 @@ gboolean GtkTopWindow::OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
   if (key == 0) {
     return FALSE;
   }
-  return self->events_.OnKeyDown(key, ModifiersOf(event->state)) ? TRUE : FALSE;
+  const int modifiers = ModifiersOf(event->state);
+  if (self->events_.OnKeyDown(key, modifiers)) {
+    return TRUE;
+  }
+  if (IsCloseShortcut(key, modifiers)) {
+    self->events_.OnCloseRequest();
+    return TRUE;
+  }
+  return FALSE;
 }
 
 gboolean GtkTopWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
