@@ -61,6 +61,9 @@ bool GtkEmbeddedWindow::EmbedInto(NativeWindowId parent) {
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(focusOnPress_.get()),
                                              GTK_PHASE_CAPTURE);
   g_signal_connect(focusOnPress_.get(), "pressed", G_CALLBACK(OnPress), this);
+  // Again on the release: a focus request the press made the window manager or
+  // the frame's process send, arriving after the press's own, is then overruled.
+  g_signal_connect(focusOnPress_.get(), "released", G_CALLBACK(OnPress), this);
 
   // Messages between processes are asynchronous on X11: the parent's owner may
   // ask for a new place before its own window has its new size. Its size
