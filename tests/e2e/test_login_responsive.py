@@ -6,8 +6,10 @@ the pop-up in place of the collapsed page."""
 
 import os
 import socket
+import sys
 import threading
 import time
+import traceback
 import unittest
 
 import logintest as lt
@@ -44,18 +46,28 @@ class LoopbackServer:
             try:
                 connection, _ = self.listener.accept()
             except OSError:
+                if not self.stopped:
+                    traceback.print_exc()
                 return
             self.connections.append(connection)
             threading.Thread(target=self._read_head, args=(connection,), daemon=True).start()
 
     def _read_head(self, connection):
-        data = b""
-        while b"\r\n\r\n" not in data:
-            chunk = connection.recv(4096)
-            if not chunk:
-                return
-            data += chunk
-        self.answer(connection, data.split(b"\r\n")[0].decode())
+        try:
+            data = b""
+            while b"\r\n\r\n" not in data:
+                chunk = connection.recv(4096)
+                if not chunk:
+                    print("loopback server: a connection closed before its request head",
+                          file=sys.stderr)
+                    return
+                data += chunk
+            self.answer(connection, data.split(b"\r\n")[0].decode())
+        except Exception:
+            # A failure here would otherwise only show as the launcher's
+            # "Empty reply from server" or a stall.
+            traceback.print_exc()
+            raise
 
     def answer(self, connection, request_line):
         raise NotImplementedError
