@@ -236,6 +236,9 @@ void CLorvik_Q7Dlg::OnTimer(int id) {
     }
   } else if (id == TIMER_REFIT) {
     Refit();
+  } else if (id == TIMER_HOTKEY_NOTICE) {
+    m_pWindow->KillTimer(TIMER_HOTKEY_NOTICE);
+    TellHotkeyNotice();
   }
 }
 

@@ -80,6 +80,7 @@ class CLorvik_Q7Dlg final : public platform::WindowEvents, public ui::CommandTar
   void OnGeometryChanged(const platform::Rect& geometry) override;
   void OnMessage(int message, std::int64_t param) override;
   void OnHotkey(int id) override;
+  void OnHotkeyReach(int id, platform::HotkeyReach reach) override;
 
   // --- the state transitions (MainStates.cpp), one function each
   void GoMaximized(MinimizeMark mark, StripButtons buttons = StripButtons::kAsTheyAre);
@@ -112,6 +113,11 @@ class CLorvik_Q7Dlg final : public platform::WindowEvents, public ui::CommandTar
   // Refresh (F5), boss key and fullscreen, the last two from the settings file.
   void RegisterHotkeys();
   void OnBossKey();
+  // How far a hotkey reaches, when registered or changed later: a boss key
+  // that works only while the launcher has the focus is logged, and explained
+  // to the player once (TellHotkeyNotice, soon after).
+  void NoteHotkeyReach(int id, platform::HotkeyReach reach);
+  void TellHotkeyNotice();
 
   // --- prompts (MainPrompts.cpp)
   // Asks the prompt box, modal over this window; true when the user agreed.

@@ -2,10 +2,13 @@
 // fullscreen toggle, registered once the login has ended.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "app/RunLog.h"
 #include "app/Settings.h"
 #include "hotkey/HotKey.h"
+#include "mainwnd/HotkeyNotice.h"
 #include "mainwnd/Lorvik_Q7Dlg.h"
 #include "platform/Keys.h"
 
@@ -15,29 +18,65 @@ namespace {
 
 // Registers `id` for the hotkey text stored under `setting`. A missing setting
 // reads as "0", the digit key 0 without modifiers; an empty one registers
-// nothing. A text naming no known key still asks for key code 0, which the
-// window system refuses.
-void RegisterConfiguredHotkey(platform::Window& window, const hotkey::CHotKeyTable& table, int id,
-                              const char* setting) {
+// nothing (nullopt). A text naming no known key still asks for key code 0,
+// which the window system refuses.
+std::optional<platform::HotkeyReach> RegisterConfiguredHotkey(platform::Window& window,
+                                                              const hotkey::CHotKeyTable& table,
+                                                              int id, const char* setting,
+                                                              const platform::HotkeyLabel& label) {
   const std::string text = app::ReadSetting(kHotkeySection, setting, kHotkeyFallback);
   if (text.empty()) {
-    return;
+    return std::nullopt;
   }
   window.UnregisterHotkey(id);
   std::uint32_t modifiers = 0;
   std::uint32_t key = 0;
   hotkey::ParseHotKey(table, text, modifiers, key);
-  window.RegisterHotkey(id, static_cast<int>(modifiers), static_cast<int>(key));
+  return window.RegisterHotkey(id, static_cast<int>(modifiers), static_cast<int>(key), label);
 }
 
 }  // namespace
 
 void CLorvik_Q7Dlg::RegisterHotkeys() {
   const hotkey::CHotKeyTable table;
-  RegisterConfiguredHotkey(*m_pWindow, table, HOTKEY_BOSSKEY, kBossKeySetting);
-  RegisterConfiguredHotkey(*m_pWindow, table, HOTKEY_FULLSCREEN, kFullScreenKeySetting);
+  const auto bossKey = RegisterConfiguredHotkey(*m_pWindow, table, HOTKEY_BOSSKEY, kBossKeySetting,
+                                                {kBossKeyHotkeyName, kBossKeyHotkeyText});
+  RegisterConfiguredHotkey(*m_pWindow, table, HOTKEY_FULLSCREEN, kFullScreenKeySetting,
+                           {kFullScreenHotkeyName, kFullScreenHotkeyText});
   // A key another program holds already simply does not work; nothing is reported.
-  m_pWindow->RegisterHotkey(HOTKEY_REFRESH, 0, platform::kKeyF5);
+  m_pWindow->RegisterHotkey(HOTKEY_REFRESH, 0, platform::kKeyF5,
+                            {kRefreshHotkeyName, kRefreshHotkeyText});
+  if (bossKey) {
+    NoteHotkeyReach(HOTKEY_BOSSKEY, *bossKey);
+  }
+}
+
+void CLorvik_Q7Dlg::OnHotkeyReach(int id, platform::HotkeyReach reach) {
+  if (!m_pWindow) {
+    return;
+  }
+  if (id == HOTKEY_BOSSKEY && BossKeyNeedsNotice(reach) && !m_pWindow->IsVisible() &&
+      !m_loop.Ended()) {
+    // Hidden by the boss key, which can no longer bring the launcher back
+    // from another program: back now, as the boss key would have shown it.
+    m_pWindow->Show();
+  }
+  NoteHotkeyReach(id, reach);
+}
+
+void CLorvik_Q7Dlg::NoteHotkeyReach(int id, platform::HotkeyReach reach) {
+  if (id != HOTKEY_BOSSKEY || !BossKeyNeedsNotice(reach)) {
+    return;
+  }
+  app::WriteLog(kHotkeyNoticeLog);
+  m_pWindow->SetTimer(TIMER_HOTKEY_NOTICE, kHotkeyNoticeDelayMs, false);
+}
+
+void CLorvik_Q7Dlg::TellHotkeyNotice() {
+  if (m_loop.Ended() || !TakeHotkeyNotice()) {
+    return;
+  }
+  AskUser(kHotkeyNoticeTitle, kHotkeyNoticeText);
 }
 
 // Refresh and fullscreen act only while the launcher is the active

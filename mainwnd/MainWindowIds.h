@@ -32,6 +32,13 @@ inline constexpr char kBossKeySetting[] = "screentoggle";
 inline constexpr char kFullScreenKeySetting[] = "fullscreen";
 // What a missing hotkey setting reads as: the digit key 0.
 inline constexpr char kHotkeyFallback[] = "0";
+// Names and descriptions the desktop may show for the three hotkeys.
+inline constexpr char kRefreshHotkeyName[] = "refresh";
+inline constexpr char kBossKeyHotkeyName[] = "boss-key";
+inline constexpr char kFullScreenHotkeyName[] = "fullscreen";
+inline constexpr char kRefreshHotkeyText[] = "刷新游戏页面";
+inline constexpr char kBossKeyHotkeyText[] = "老板键：隐藏或显示登入器";
+inline constexpr char kFullScreenHotkeyText[] = "进入或退出全屏";
 
 // Timers of the main window.
 inline constexpr int TIMER_REFIT = 102;
@@ -41,6 +48,10 @@ inline constexpr int kRefitDelayMs = 10;
 inline constexpr int TIMER_VEIL_PAINTED = 103;
 inline constexpr int kVeilPaintCheckMs = 10;
 inline constexpr int kVeilPaintChecks = 50;
+// The boss key notice waits for the event loop: the window is shown by then,
+// and a prompt never runs inside the window system's own callbacks.
+inline constexpr int TIMER_HOTKEY_NOTICE = 104;
+inline constexpr int kHotkeyNoticeDelayMs = 1;
 
 // The window's own sizing requests, with the numbers of the system commands
 // they stand for. Each maps onto a window-manager request (see OnSysCommand).

@@ -10,4 +10,9 @@ namespace kv::platform {
 inline constexpr const char* kWindowInstanceName = "korvane";
 inline constexpr const char* kWindowClassName = "Korvane";
 
+// The id of the launcher's desktop file as the package installs it
+// (io.korvane.Launcher.desktop, KORVANE_APP_ID in cmake/Package.cmake); the
+// desktop portal knows the program by it.
+inline constexpr const char* kDesktopAppId = "io.korvane.Launcher";
+
 }  // namespace kv::platform

@@ -42,6 +42,21 @@ enum class WindowState { kNormal, kMinimized, kMaximized, kFullscreen };
 
 enum class MouseButton { kLeft, kMiddle, kRight };
 
+// How far a global hotkey reaches.
+enum class HotkeyReach {
+  kGlobal,        // whichever program has the focus, this program's windows hidden or not
+  kPending,       // the desktop is still asked; WindowEvents::OnHotkeyReach tells the answer
+  kWhileFocused,  // only while one of this program's windows has the keyboard focus
+  kNone,          // not at all: another program holds the key, or the key is unknown
+};
+
+// What the desktop may show the user about a hotkey it delivers (its settings
+// list the program's shortcuts): a stable name, and what the key does.
+struct HotkeyLabel {
+  std::string name;  // letters, digits and '-', the same in every run
+  std::string description;
+};
+
 // What happens to a window, reported to the portable logic that owns it.
 // Positions are in the window's client coordinates. All calls arrive on the
 // user-interface thread.
@@ -89,6 +104,9 @@ class WindowEvents {
 
   // A global hotkey registered on this window was pressed.
   virtual void OnHotkey(int /*id*/) {}
+  // How far the hotkey `id` reaches changed after its registration (the
+  // desktop answered, or stopped delivering it).
+  virtual void OnHotkeyReach(int /*id*/, HotkeyReach /*reach*/) {}
 };
 
 class Window {
@@ -158,8 +176,10 @@ class Window {
   virtual void EndModal(int result) = 0;
 
   // Global hotkey on the whole display: `key` a portable key code, `modifiers`
-  // kMod* flags. Delivered as OnHotkey(id). False when the key cannot be had.
-  virtual bool RegisterHotkey(int id, int modifiers, int key) = 0;
+  // kMod* flags, `label` what the desktop may show of it. Delivered as
+  // OnHotkey(id). Gives how far it reaches; kPending is answered later by
+  // OnHotkeyReach, which also reports any later change.
+  virtual HotkeyReach RegisterHotkey(int id, int modifiers, int key, const HotkeyLabel& label) = 0;
   virtual void UnregisterHotkey(int id) = 0;
 };
 

@@ -23,6 +23,10 @@ done
 export DISPLAY=":$(head -n1 "$fd_file")"
 export NO_AT_BRIDGE=1
 export GDK_BACKEND=x11
+# An X11 session, even when the tests are started from a Wayland desktop: the
+# hotkeys take the X11 path there (tests of the Wayland path set these themselves).
+unset WAYLAND_DISPLAY
+export XDG_SESSION_TYPE=x11
 
 openbox >/dev/null 2>&1 &
 wm_pid=$!

@@ -224,8 +224,11 @@ int RunPlatform(kv::platform::Gui& gui) {
   probe.gui = &gui;
   probe.window = window.get();
   window->Show();
-  bool f5 = window->RegisterHotkey(1, 0, 0x74);
-  bool ctrlShiftB = window->RegisterHotkey(2, 2 | 4, 'B');
+  // Printed as before: 1 when the key is had (X11 sessions: everywhere).
+  bool f5 = window->RegisterHotkey(1, 0, 0x74, {"refresh", "Refresh"}) !=
+            kv::platform::HotkeyReach::kNone;
+  bool ctrlShiftB = window->RegisterHotkey(2, 2 | 4, 'B', {"boss-key", "Boss key"}) !=
+                    kv::platform::HotkeyReach::kNone;
   kv::platform::Rect work = gui.WorkArea();
   kv::platform::Size screen = gui.ScreenSize();
   std::printf("hotkeys %d %d\nscreen %d %d\nworkarea %d %d %d %d\nid %lld\n", f5, ctrlShiftB,

@@ -259,14 +259,18 @@ void FakeWindow::EndModal(int result) {
   }
 }
 
-bool FakeWindow::RegisterHotkey(int id, int modifiers, int key) {
+platform::HotkeyReach FakeWindow::RegisterHotkey(int id, int modifiers, int key,
+                                                 const platform::HotkeyLabel& label) {
   hotkeys_[id] = HotkeyBinding{modifiers, key};
+  hotkeyLabels_[id] = label;
   Log("RegisterHotkey " + std::to_string(id));
-  return true;
+  const auto reach = gui_.hotkeyReach.find(id);
+  return reach != gui_.hotkeyReach.end() ? reach->second : platform::HotkeyReach::kGlobal;
 }
 
 void FakeWindow::UnregisterHotkey(int id) {
   hotkeys_.erase(id);
+  hotkeyLabels_.erase(id);
   Log("UnregisterHotkey " + std::to_string(id));
 }
 
@@ -336,6 +340,10 @@ void FakeWindow::Message(int message, std::int64_t param) {
 
 void FakeWindow::PressHotkey(int id) {
   events_.OnHotkey(id);
+}
+
+void FakeWindow::ChangeHotkeyReach(int id, platform::HotkeyReach reach) {
+  events_.OnHotkeyReach(id, reach);
 }
 
 FakePainter FakeWindow::Paint() {

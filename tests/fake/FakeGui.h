@@ -130,7 +130,8 @@ class FakeWindow final : public platform::Window {
   void KillTimer(int id) override;
   int RunModal() override;
   void EndModal(int result) override;
-  bool RegisterHotkey(int id, int modifiers, int key) override;
+  platform::HotkeyReach RegisterHotkey(int id, int modifiers, int key,
+                                       const platform::HotkeyLabel& label) override;
   void UnregisterHotkey(int id) override;
 
   // --- what was asked
@@ -157,6 +158,8 @@ class FakeWindow final : public platform::Window {
     friend bool operator==(const HotkeyBinding&, const HotkeyBinding&) = default;
   };
   const std::map<int, HotkeyBinding>& Hotkeys() const { return hotkeys_; }
+  // The labels the hotkeys were registered with.
+  const std::map<int, platform::HotkeyLabel>& HotkeyLabels() const { return hotkeyLabels_; }
   // Every call in order, e.g. "Show", "Place 0,0,256,110", "Maximize".
   const std::vector<std::string>& Calls() const { return calls_; }
   void ClearCalls() { calls_.clear(); }
@@ -181,6 +184,8 @@ class FakeWindow final : public platform::Window {
   void ParentResized(Size size);
   void Message(int message, std::int64_t param);
   void PressHotkey(int id);
+  // The window system tells how far a registered hotkey reaches now.
+  void ChangeHotkeyReach(int id, platform::HotkeyReach reach);
   // Runs OnPaint into a fresh recording painter.
   FakePainter Paint();
 
@@ -204,6 +209,7 @@ class FakeWindow final : public platform::Window {
   std::vector<Rect> invalidations_;
   std::map<int, Timer> timers_;
   std::map<int, HotkeyBinding> hotkeys_;
+  std::map<int, platform::HotkeyLabel> hotkeyLabels_;
   std::vector<std::string> calls_;
 };
 
@@ -316,6 +322,8 @@ class FakeGui final : public platform::Gui {
   bool displayAvailable = true;
   Size screenSize{1600, 1000};
   Rect workArea{0, 0, 1600, 960};
+  // What RegisterHotkey answers, per hotkey id; kGlobal for the others.
+  std::map<int, platform::HotkeyReach> hotkeyReach;
   bool activeApplication = true;
   // How many more canvases CreateCanvas makes before it gives null (-1: no limit).
   int canvasesLeft = -1;

@@ -107,8 +107,9 @@ int GtkWindowImpl::RunModal() {
   return *result;
 }
 
-bool GtkWindowImpl::RegisterHotkey(int id, int modifiers, int key) {
-  return gui_.GrabHotkey(this, id, modifiers, key);
+HotkeyReach GtkWindowImpl::RegisterHotkey(int id, int modifiers, int key,
+                                          const HotkeyLabel& label) {
+  return gui_.GrabHotkey(this, id, modifiers, key, label);
 }
 
 void GtkWindowImpl::UnregisterHotkey(int id) {

@@ -38,7 +38,7 @@ class GtkWindowImpl : public Window {
   void KillTimer(int id) override { timers_.Kill(id); }
   int RunModal() override;
   void EndModal(int result) override { modal_.End(result); }
-  bool RegisterHotkey(int id, int modifiers, int key) override;
+  HotkeyReach RegisterHotkey(int id, int modifiers, int key, const HotkeyLabel& label) override;
   void UnregisterHotkey(int id) override;
 
   // --- backend
