@@ -3,12 +3,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "platform/Gui.h"
 #include "platform/linux/GlibPtr.h"
-#include "platform/linux/GlobalShortcutsPortal.h"
+#include "platform/linux/gtk/GlobalHotkeys.h"
 #include "platform/linux/gtk/GtkPtr.h"
 
 typedef struct _WebKitWebContext WebKitWebContext;
@@ -26,7 +25,7 @@ struct WebFolders {
 };
 
 // The GTK 3 / WebKitGTK 4.1 / X11 implementation of the window system.
-class GtkGui final : public Gui, private GlobalShortcutsPortalEvents {
+class GtkGui final : public Gui {
  public:
   explicit GtkGui(WebFolders webFolders);
   ~GtkGui() override;
@@ -57,11 +56,7 @@ class GtkGui final : public Gui, private GlobalShortcutsPortalEvents {
   // --- for the backend's windows
   void AddWindow(GtkWindowImpl* window);
   void RemoveWindow(GtkWindowImpl* window);
-  // In an X11 session an X11 key grab on the root window. In a Wayland
-  // session the desktop portal's global shortcuts when it offers them (the X11
-  // grab stands in until the portal has answered, and again when it refuses
-  // or goes away), else the X11 grab, which then sees the key only while one
-  // of this program's windows has the focus.
+  // Global hotkeys, see GlobalHotkeys.
   HotkeyReach GrabHotkey(GtkWindowImpl* owner, int id, int modifiers, int key,
                          const HotkeyLabel& label);
   void UngrabHotkey(GtkWindowImpl* owner, int id);
@@ -76,58 +71,15 @@ class GtkGui final : public Gui, private GlobalShortcutsPortalEvents {
   static constexpr unsigned kRetiredViewMs = 5000;
 
  private:
-  struct Hotkey {
-    GtkWindowImpl* owner;
-    int id;
-    int keycode;
-    unsigned int modifiers;  // X modifier mask
-  };
-  // A hotkey offered to (or bound through) the desktop portal.
-  struct PortalHotkey {
-    GtkWindowImpl* owner;
-    int id;
-    int modifiers;
-    int key;
-    std::string name;
-    std::string description;
-    std::string trigger;
-    HotkeyReach reach;
-  };
-  enum class PortalState { kUnused, kStarting, kReady, kBinding, kBound, kFailed };
-
-  bool GrabX11(GtkWindowImpl* owner, int id, int modifiers, int key);
-  void UngrabX11(GtkWindowImpl* owner, int id);
-  bool HasX11Grab(const GtkWindowImpl* owner, int id) const;
-  void StartPortal();
-  static void OnSessionBus(GObject* source, GAsyncResult* result, void* self);
-  static int BindPortalHotkeys(void* self);
-  void PortalFailed(const std::string& why);
-  // Tells the owners of the portal hotkeys whose reach differs from `before`.
-  void ReportReach(const std::vector<PortalHotkey>& before);
-  // --- GlobalShortcutsPortalEvents
-  void OnPortalReady(bool available, const std::string& why) override;
-  void OnShortcutsBound(const std::vector<BoundShortcut>& shortcuts) override;
-  void OnBindRefused(const std::string& why) override;
-  void OnShortcutActivated(const std::string& id) override;
-  void OnShortcutsChanged(const std::vector<BoundShortcut>& shortcuts) override;
-  void OnPortalGone(const std::string& why) override;
-
   static int FilterXEvent(GdkXEvent* xevent, GdkEvent* event, void* data);
   bool HandleXEvent(void* xevent);
   // The X input focus is on one of this program's windows.
   bool HasInputFocus();
-  void GrabVariants(const Hotkey& hotkey, bool grab);
 
   const WebFolders webFolders_;
   bool initialized_ = false;
   std::vector<GtkWindowImpl*> windows_;
-  std::vector<Hotkey> hotkeys_;
-  bool waylandSession_ = false;
-  PortalState portalState_ = PortalState::kUnused;
-  std::vector<PortalHotkey> portalHotkeys_;
-  GObjectPtr<GCancellable> busCancellable_;
-  std::unique_ptr<GlobalShortcutsPortal> portal_;
-  unsigned bindIdle_ = 0;
+  std::unique_ptr<GlobalHotkeys> hotkeys_;  // made by Initialize
   GObjectPtr<WebKitWebContext> webContext_;
   OwnedWidgetPtr retiredView_;  // after the context: goes first
   unsigned retiredViewTimer_ = 0;
