@@ -115,8 +115,9 @@ void GlobalShortcutsPortal::OnVersion(GObject* source, GAsyncResult* result, voi
   self->stage_ = Stage::kReady;
   // Only now: the portal owns its name, so a vanishing means it went.
   self->nameWatch_ = g_bus_watch_name_on_connection(
-      self->connection_.get(), kBusName, G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
-      &GlobalShortcutsPortal::OnNameVanished, self, nullptr);
+      self->connection_.get(), kBusName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+      &GlobalShortcutsPortal::OnNameAppeared, &GlobalShortcutsPortal::OnNameVanished, self,
+      nullptr);
   self->events_.OnPortalReady(true, {});
 }
 
@@ -314,8 +315,19 @@ void GlobalShortcutsPortal::Refuse(const std::string& why) {
   events_.OnBindRefused(why);
 }
 
-void GlobalShortcutsPortal::OnNameVanished(GDBusConnection*, const char*, void* self) {
-  static_cast<GlobalShortcutsPortal*>(self)->Gone("the portal left the bus");
+void GlobalShortcutsPortal::OnNameVanished(GDBusConnection*, const char*, void* data) {
+  auto* self = static_cast<GlobalShortcutsPortal*>(data);
+  // A client that ended otherwise (refused, session closed) stays ended for good.
+  self->leftTheBus_ = self->stage_ != Stage::kOver;
+  self->Gone("the portal left the bus");
+}
+
+void GlobalShortcutsPortal::OnNameAppeared(GDBusConnection*, const char*, const char*, void* data) {
+  // Also called at once for the owner the portal had when the watch began.
+  auto* self = static_cast<GlobalShortcutsPortal*>(data);
+  if (std::exchange(self->leftTheBus_, false)) {
+    self->events_.OnPortalBack();  // last: the owner may end this client in its handler
+  }
 }
 
 void GlobalShortcutsPortal::Gone(const std::string& why) {

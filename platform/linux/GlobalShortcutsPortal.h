@@ -5,7 +5,7 @@
 // has the focus. It names the program to the portal by its desktop-file id
 // (org.freedesktop.host.portal.Registry, where the portal offers it), makes one
 // session, binds the shortcuts once, and reports activations, the user's
-// changes of a trigger and the portal going away.
+// changes of a trigger, the portal going away and the portal coming back.
 //
 // Everything runs on the thread whose main context was the thread-default one
 // when the client was made (the user-interface thread); events arrive there.
@@ -45,8 +45,12 @@ class GlobalShortcutsPortalEvents {
   // The user gave shortcuts other keys; they keep their ids.
   virtual void OnShortcutsChanged(const std::vector<BoundShortcut>& shortcuts) = 0;
   // The portal is gone (its bus name lost its owner) or closed the session:
-  // no shortcut is delivered any more. Nothing follows.
+  // no shortcut is delivered any more. Only OnPortalBack may follow.
   virtual void OnPortalGone(const std::string& why) = 0;
+  // The portal's bus name has an owner again after this client ended because
+  // it lost its owner (OnPortalGone, or OnBindRefused while binding). This
+  // client stays ended: a new one binds the shortcuts again. Once at most.
+  virtual void OnPortalBack() = 0;
 };
 
 class GlobalShortcutsPortal {
@@ -75,6 +79,8 @@ class GlobalShortcutsPortal {
   static void OnCallAnswered(GObject* source, GAsyncResult* result, void* self);
   static void OnSignal(GDBusConnection* connection, const char* sender, const char* path,
                        const char* interface, const char* signal, GVariant* parameters, void* self);
+  static void OnNameAppeared(GDBusConnection* connection, const char* name, const char* owner,
+                             void* self);
   static void OnNameVanished(GDBusConnection* connection, const char* name, void* self);
 
   void AskVersion();
@@ -99,6 +105,7 @@ class GlobalShortcutsPortal {
   unsigned requestSubscription_ = 0;
   std::vector<unsigned> subscriptions_;
   unsigned nameWatch_ = 0;
+  bool leftTheBus_ = false;  // ended because the portal's name lost its owner
   unsigned tokenCount_ = 0;
 };
 

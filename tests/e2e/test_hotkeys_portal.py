@@ -9,7 +9,8 @@ session bus.
   X11 grab no longer delivers them, a trigger the user changed keeps working.
 - The portal leaving the bus while the boss key has hidden the launcher brings
   the launcher back, tells the player once and logs it; the X11 grab takes the
-  keys over.
+  keys over. The portal coming back binds the keys again in a new session and
+  its activations work again; gone once more, it is logged, not told again.
 - A portal that refuses, and no portal at all: the X11 grab; the player is told
   once per user, the run log says it on every start."""
 
@@ -225,6 +226,33 @@ class HotkeysThroughThePortal(MainWindowCase):
         wait_hidden(window, "the X11 grab took the boss key over")
         key("ctrl+shift+b")
         wait_shown(window, "and shows the launcher again")
+
+        # The portal comes back: the keys are bound again, in a new session.
+        portal.control("Return")
+        wait_for(lambda: launcher.messages().count(
+            'Global shortcut "boss-key" bound through the portal') == 2, 10,
+            "the second binding in the messages")
+        check("Global shortcuts portal back on the bus" in launcher.messages(),
+              "the return in the messages")
+        registers, sessions = portal.calls("Register"), portal.calls("CreateSession")
+        check(len(registers) == 2 and len(sessions) == 2 and
+              sessions[0]["args"][0]["session_handle_token"] !=
+              sessions[1]["args"][0]["session_handle_token"],
+              "registered again and a new session: %s" % sessions)
+        check(len(portal.calls("BindShortcuts")) == 2, "bound twice")
+        activate(window)
+        key("ctrl+shift+b")
+        time.sleep(1.0)  # proves the X11 grab no longer hides the launcher within that time
+        check(map_state(window) == "IsViewable", "the key is not grabbed again")
+        portal.control("Activate", "boss-key")
+        wait_hidden(window, "the returned portal's boss key hides the launcher")
+
+        # Gone once more, the launcher hidden: back, logged, the player not told twice.
+        portal.control("Vanish")
+        wait_shown(window, "the launcher back when the portal has gone again")
+        wait_for(lambda: run_log(home).count(NOTICE_LOG) == 2, 10, "a second run log line")
+        time.sleep(1.5)  # proves no notice opens within that time
+        check(launcher.notice() is None, "the player is not told twice")
 
     def test_refused_or_absent_told_once(self):
         home = prepare_home(self)

@@ -10,7 +10,9 @@ through io.korvane.test.FakePortal (object /io/korvane/test/FakePortal):
   Calls() -> s              every call received so far, as JSON
   Activate(s id)            emits Activated for the bound session
   ChangeTrigger(s id, s d)  emits ShortcutsChanged: `id` now triggered by `d`
-  Vanish()                  gives up org.freedesktop.portal.Desktop
+  Vanish()                  gives up org.freedesktop.portal.Desktop, forgets its session
+  Return()                  owns org.freedesktop.portal.Desktop again, as a portal that
+                            restarted: no session until one is made
 
 --bind chooses the answer to BindShortcuts: "accept", "cancel" (response 1),
 "other" (response 2) or "error" (a D-Bus error). --no-shortcuts leaves the
@@ -185,6 +187,19 @@ class Control(dbus.service.Object):
     @dbus.service.method(CONTROL_NAME, in_signature="", out_signature="")
     def Vanish(self):
         self.portal_name.get_bus().release_name(PORTAL_NAME)
+        session, self.portal.session = self.portal.session, None
+        try:
+            session.remove_from_connection()
+        except (AttributeError, LookupError):
+            pass  # none made, or closed by the client already
+
+    @dbus.service.method(CONTROL_NAME, in_signature="", out_signature="")
+    def Return(self):
+        # dbus.service.BusName would give back the released object unchanged.
+        reply = self.portal_name.get_bus().request_name(PORTAL_NAME,
+                                                         dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
+        if reply != dbus.bus.REQUEST_NAME_REPLY_PRIMARY_OWNER:
+            raise dbus.exceptions.DBusException("%s not owned (%d)" % (PORTAL_NAME, reply))
 
 
 def main():

@@ -107,6 +107,7 @@ class Recorder final : public kv::platform::GlobalShortcutsPortalEvents {
     events.push_back("changed" + Describe(shortcuts));
   }
   void OnPortalGone(const std::string& why) override { events.push_back("gone: " + why); }
+  void OnPortalBack() override { events.push_back("back"); }
 
  private:
   static std::string Describe(const std::vector<BoundShortcut>& shortcuts) {
@@ -137,14 +138,7 @@ class GlobalShortcutsPortalTest : public ::testing::Test {
     address_ = bus_->ReadLine();
     ASSERT_FALSE(address_.empty()) << "dbus-daemon did not start (tools/deps.sh test)";
     if (!bindMode.empty()) {
-      std::vector<std::string> argv = {
-          kSystemPython, KORVANE_SOURCE_DIR "/tests/support/fake_portal.py",
-          "--address",   address_,
-          "--bind",      bindMode};
-      argv.insert(argv.end(), extra.begin(), extra.end());
-      portalProcess_ = std::make_unique<Child>(argv);
-      ASSERT_EQ(portalProcess_->ReadLine(), "ready")
-          << "the fake portal did not start (python3-dbus, python3-gi: tools/deps.sh test)";
+      StartPortal(bindMode, extra);
     }
     GErrorPtr error;
     connection_.reset(g_dbus_connection_new_for_address_sync(
@@ -153,6 +147,19 @@ class GlobalShortcutsPortalTest : public ::testing::Test {
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, error.out()));
     ASSERT_TRUE(connection_) << error->message;
+  }
+
+  // The fake portal on the bus, replacing the one started before.
+  void StartPortal(const std::string& bindMode, const std::vector<std::string>& extra = {}) {
+    portalProcess_.reset();
+    std::vector<std::string> argv = {
+        kSystemPython, KORVANE_SOURCE_DIR "/tests/support/fake_portal.py",
+        "--address",   address_,
+        "--bind",      bindMode};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    portalProcess_ = std::make_unique<Child>(argv);
+    ASSERT_EQ(portalProcess_->ReadLine(), "ready")
+        << "the fake portal did not start (python3-dbus, python3-gi: tools/deps.sh test)";
   }
 
   // A client that binds the launcher's shortcuts as soon as the portal is ready.
@@ -198,6 +205,13 @@ class GlobalShortcutsPortalTest : public ::testing::Test {
     return text;
   }
   std::string Calls() { return Control("Calls"); }
+  // A round trip to the fake, then everything it brought is handled: an event
+  // the fake or the bus caused before it would have been reported by now.
+  void Drain() {
+    Calls();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  }
 
   kv::test::TempFolder folder_;
   std::unique_ptr<Child> bus_;
@@ -304,6 +318,63 @@ TEST_F(GlobalShortcutsPortalTest, ThePortalLeavingTheBusIsReported) {
   Control("Vanish");
   ASSERT_TRUE(RunUntilEvents(3)) << ::testing::PrintToString(recorder_.events);
   EXPECT_EQ(recorder_.events[2], "gone: the portal left the bus");
+}
+
+TEST_F(GlobalShortcutsPortalTest, APortalBackOnTheBusIsReportedOnceAndBindsANewClient) {
+  struct Case {
+    const char* name;
+    std::function<void()> leave;
+    std::function<void()> comeBack;
+  };
+  const Case cases[] = {
+      {"the portal gives its name up and takes it again", [this] { Control("Vanish"); },
+       [this] { Control("Return"); }},
+      // Another process: another unique name on the bus, and none of the old sessions.
+      {"the portal process ends and another one starts", [this] { portalProcess_.reset(); },
+       [this] { StartPortal("accept"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    client_.reset();
+    recorder_.events.clear();
+    connection_.reset();
+    portalProcess_.reset();
+    bus_.reset();
+    StartBus("accept");
+    StartClient();
+    ASSERT_TRUE(RunUntilEvents(2)) << ::testing::PrintToString(recorder_.events);
+    c.leave();
+    ASSERT_TRUE(RunUntilEvents(3)) << ::testing::PrintToString(recorder_.events);
+    EXPECT_EQ(recorder_.events[2], "gone: the portal left the bus");
+    c.comeBack();
+    ASSERT_TRUE(RunUntilEvents(4)) << ::testing::PrintToString(recorder_.events);
+    EXPECT_EQ(recorder_.events[3], "back");
+
+    // The ended client stays beside the new one: it reports nothing more.
+    std::unique_ptr<GlobalShortcutsPortal> ended = std::move(client_);
+    StartClient();
+    ASSERT_TRUE(RunUntilEvents(6)) << ::testing::PrintToString(recorder_.events);
+    EXPECT_EQ(std::vector<std::string>(recorder_.events.begin() + 4, recorder_.events.end()),
+              (std::vector<std::string>{"ready",
+                                        "bound boss-key=CTRL+SHIFT+b fullscreen=F11 refresh=F5"}));
+    Control("Activate", g_variant_new("(s)", "boss-key"));
+    ASSERT_TRUE(RunUntilEvents(7)) << ::testing::PrintToString(recorder_.events);
+    Drain();
+    EXPECT_EQ(std::vector<std::string>(recorder_.events.begin() + 6, recorder_.events.end()),
+              std::vector<std::string>{"activated boss-key"});
+  }
+}
+
+TEST_F(GlobalShortcutsPortalTest, ARefusalIsFinalEvenWhenThePortalComesBack) {
+  StartBus("cancel");
+  StartClient();
+  ASSERT_TRUE(RunUntilEvents(2)) << ::testing::PrintToString(recorder_.events);
+  Control("Vanish");
+  Control("Return");
+  Drain();
+  EXPECT_EQ(recorder_.events,
+            (std::vector<std::string>{
+                "ready", "refused: BindShortcuts cancelled by the user (response 1)"}));
 }
 
 TEST_F(GlobalShortcutsPortalTest, ThePortalLeavingWhileBindingIsARefusal) {

@@ -156,4 +156,37 @@ TEST_F(MainWindowHotkeyReach, ALaterAnswerOfTheDesktopCounts) {
   }
 }
 
+TEST_F(MainWindowHotkeyReach, APortalThatGoesAndComesBackTellsThePlayerOnce) {
+  MainWindowHarness h;
+  h.gui.hotkeyReach = {{mw::HOTKEY_BOSSKEY, HotkeyReach::kPending}};
+  ASSERT_TRUE(h.Start());
+  h.AnswerNextPrompt(kv::platform::kKeyReturn);
+  struct Step {
+    const char* name;
+    HotkeyReach reach;
+    bool hiddenBefore;
+    int logLines;
+  };
+  const Step steps[] = {
+      {"bound", HotkeyReach::kGlobal, false, 0},
+      {"gone while hidden", HotkeyReach::kWhileFocused, true, 1},
+      {"back and bound again", HotkeyReach::kGlobal, false, 1},
+      {"gone again while hidden", HotkeyReach::kWhileFocused, true, 2},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.hiddenBefore) {
+      h.Main().PressHotkey(mw::HOTKEY_BOSSKEY);
+      ASSERT_FALSE(h.Main().IsVisible());
+    }
+    h.Main().ChangeHotkeyReach(mw::HOTKEY_BOSSKEY, step.reach);
+    h.Main().FireTimer(mw::TIMER_HOTKEY_NOTICE);
+    EXPECT_TRUE(h.Main().IsVisible());
+    EXPECT_EQ(LogLinesWith(mw::kHotkeyNoticeLog), step.logLines);
+  }
+  EXPECT_EQ(h.promptTexts,
+            (std::vector<std::string>{mw::kHotkeyNoticeTitle, mw::kHotkeyNoticeText}));
+  EXPECT_FALSE(h.dialog->Ended());
+}
+
 }  // namespace

@@ -145,6 +145,8 @@ HotkeyReach GlobalHotkeys::GrabHotkey(GtkWindowImpl* owner, int id, int modifier
   if (trigger.empty() || label.name.empty()) {
     return x11Reach;
   }
+  // Meanwhile the X11 grab delivers the key, while the launcher has the focus.
+  HotkeyReach reach = HotkeyReach::kPending;
   switch (portalState_) {
     case PortalState::kUnused:
       StartPortal();
@@ -159,14 +161,16 @@ HotkeyReach GlobalHotkeys::GrabHotkey(GtkWindowImpl* owner, int id, int modifier
       break;
     case PortalState::kBinding:
     case PortalState::kBound:
-    case PortalState::kFailed:
       // A session binds its shortcuts once; later ones keep the X11 grab.
       return x11Reach;
+    case PortalState::kFailed:
+      // The X11 grab delivers it; a portal that comes back binds it too.
+      reach = x11Reach;
+      break;
   }
-  // The X11 grab delivers the key meanwhile, while the launcher has the focus.
-  portalHotkeys_.push_back({owner, id, modifiers, key, label.name, label.description,
-                            std::move(trigger), HotkeyReach::kPending});
-  return HotkeyReach::kPending;
+  portalHotkeys_.push_back(
+      {owner, id, modifiers, key, label.name, label.description, std::move(trigger), reach});
+  return reach;
 }
 
 void GlobalHotkeys::UngrabHotkey(GtkWindowImpl* owner, int id) {
@@ -254,7 +258,19 @@ void GlobalHotkeys::OnPortalGone(const std::string& why) {
   PortalFailed(why);
 }
 
-// The X11 grab takes every portal hotkey over again, for good.
+// Only a portal that left the bus comes back: its hotkeys are bound again in a
+// new session, with a new client (this one's ended).
+void GlobalHotkeys::OnPortalBack() {
+  if (portalState_ != PortalState::kFailed) {
+    return;
+  }
+  g_log("korvane", G_LOG_LEVEL_MESSAGE,
+        "Global shortcuts portal back on the bus: binding the hotkeys again");
+  StartPortal();
+}
+
+// The X11 grab takes every portal hotkey over again, until the portal comes
+// back (OnPortalBack); the hotkeys stay listed for that.
 void GlobalHotkeys::PortalFailed(const std::string& why) {
   portalState_ = PortalState::kFailed;
   g_log("korvane", G_LOG_LEVEL_MESSAGE,
@@ -268,7 +284,6 @@ void GlobalHotkeys::PortalFailed(const std::string& why) {
     hotkey.reach = X11GrabReach(true, grabbed);
   }
   ReportReach(before);
-  portalHotkeys_.clear();
 }
 
 void GlobalHotkeys::ReportReach(const std::vector<PortalHotkey>& before) {

@@ -77,6 +77,7 @@ class GlobalHotkeys final : private GlobalShortcutsPortalEvents {
   void OnShortcutActivated(const std::string& id) override;
   void OnShortcutsChanged(const std::vector<BoundShortcut>& shortcuts) override;
   void OnPortalGone(const std::string& why) override;
+  void OnPortalBack() override;
 
   const std::vector<GtkWindowImpl*>& windows_;
   const bool waylandSession_;
