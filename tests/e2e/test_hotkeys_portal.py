@@ -163,6 +163,14 @@ def wait_hidden(window, what):
     log("ok:", what)
 
 
+def check_not_grabbed(window, what):
+    """The boss key pressed in the launcher: only the X11 grab would deliver it."""
+    activate(window)
+    key("ctrl+shift+b")
+    time.sleep(1.0)  # proves the X11 grab no longer hides the launcher within that time
+    check(map_state(window) == "IsViewable", what)
+
+
 class HotkeysThroughThePortal(MainWindowCase):
     def setUp(self):
         self.started(Panel())
@@ -190,10 +198,7 @@ class HotkeysThroughThePortal(MainWindowCase):
                  launcher.messages(), 10, "the binding in the messages")
 
         # The portal delivers the keys now; the X11 grab would deliver them twice.
-        activate(window)
-        key("ctrl+shift+b")
-        time.sleep(1.0)  # proves the X11 grab no longer hides the launcher within that time
-        check(map_state(window) == "IsViewable", "the key itself is not grabbed any more")
+        check_not_grabbed(window, "the key itself is not grabbed any more")
 
         portal.control("Activate", "boss-key")
         wait_hidden(window, "the portal's boss key hides the launcher")
@@ -240,10 +245,7 @@ class HotkeysThroughThePortal(MainWindowCase):
               sessions[1]["args"][0]["session_handle_token"],
               "registered again and a new session: %s" % sessions)
         check(len(portal.calls("BindShortcuts")) == 2, "bound twice")
-        activate(window)
-        key("ctrl+shift+b")
-        time.sleep(1.0)  # proves the X11 grab no longer hides the launcher within that time
-        check(map_state(window) == "IsViewable", "the key is not grabbed again")
+        check_not_grabbed(window, "the key is not grabbed again")
         portal.control("Activate", "boss-key")
         wait_hidden(window, "the returned portal's boss key hides the launcher")
 
