@@ -591,3 +591,59 @@ TEST(DefaultsArchive, UninstallIconIsOne16x16TrueColourIcon) {
 }
 
 }  // namespace
+
+namespace {
+
+// The picture reduced to half its size by averaging each 2 x 2 block (premultiplied).
+Picture HalfSize(const Picture& big) {
+  Picture small;
+  small.width = big.width / 2;
+  small.height = big.height / 2;
+  small.rgba.resize(std::size_t{small.width} * small.height * 4);
+  for (std::uint32_t y = 0; y < small.height; ++y) {
+    for (std::uint32_t x = 0; x < small.width; ++x) {
+      int sum[4] = {0, 0, 0, 0};
+      for (std::uint32_t dy = 0; dy < 2; ++dy) {
+        for (std::uint32_t dx = 0; dx < 2; ++dx) {
+          const Rgba p = big.At(2 * x + dx, 2 * y + dy);
+          sum[0] += p.r * p.a;
+          sum[1] += p.g * p.a;
+          sum[2] += p.b * p.a;
+          sum[3] += p.a;
+        }
+      }
+      std::uint8_t* out = &small.rgba[(std::size_t{y} * small.width + x) * 4];
+      for (int c = 0; c < 3; ++c) {
+        out[c] = static_cast<std::uint8_t>(sum[3] == 0 ? 0 : (sum[c] + sum[3] / 2) / sum[3]);
+      }
+      out[3] = static_cast<std::uint8_t>((sum[3] + 2) / 4);
+    }
+  }
+  return small;
+}
+
+}  // namespace
+
+// Every skin image is also drawn at twice its size for HiDPI screens: an RGBA PNG
+// of exactly twice the width and height, showing the same picture (reduced to 1x
+// it matches the 1x image apart from anti-aliasing and the hinting of small text).
+TEST(SkinImages, EveryImageHasItsDrawingAtTwiceTheSize) {
+  for (const ImageCase& c : kImages) {
+    SCOPED_TRACE(std::string("PNG ") + std::to_string(c.id) + "@2x (" + c.use + ")");
+    const Bytes bytes = kv::res::FindAtScale(Type::kPNG, c.id, 2);
+    ASSERT_FALSE(bytes.empty());
+    const std::optional<PngHeader> header = ParsePng(bytes);
+    ASSERT_TRUE(header.has_value()) << "not a well-formed PNG";
+    EXPECT_EQ(header->width, 2 * c.width);
+    EXPECT_EQ(header->height, 2 * c.height);
+    EXPECT_EQ(header->colourType, 6) << "must be RGBA";
+    const std::optional<Picture> big = DecodeRgba(bytes);
+    const std::optional<Picture> small = LoadPicture(c.id);
+    ASSERT_TRUE(big.has_value() && small.has_value());
+    EXPECT_LT(ShareVisiblyDifferent(HalfSize(*big), *small), 0.35);
+  }
+  // Scale 1 is the ordinary image; other types and scales have no such drawing.
+  EXPECT_EQ(kv::res::FindAtScale(Type::kPNG, 203, 1).data(), kv::res::Find(Type::kPNG, 203).data());
+  EXPECT_TRUE(kv::res::FindAtScale(Type::kPNG, 203, 3).empty());
+  EXPECT_TRUE(kv::res::FindAtScale(Type::kZIP, 269, 2).empty());
+}
