@@ -35,6 +35,8 @@ class GtkGui final : public Gui {
   std::unique_ptr<WebView> MakeWebView(Window& host, WebViewEvents& events,
                                        const WebViewOptions& options) override;
   std::unique_ptr<Image> DecodePng(std::span<const std::uint8_t> bytes) override;
+  std::unique_ptr<Image> DecodeScaledPng(std::span<const std::uint8_t> bytes,
+                                         std::span<const std::uint8_t> doubleSize) override;
   std::unique_ptr<Image> CreateImage(int width, int height,
                                      std::span<const std::uint32_t> argb) override;
   std::unique_ptr<Canvas> CreateCanvas(Size size) override;
