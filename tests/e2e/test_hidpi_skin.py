@@ -1,12 +1,16 @@
-"""The main window on a HiDPI screen (GDK_SCALE=2): the title strip and its
-buttons are drawn from the skin's double-size artwork, pixel for pixel, not
-from the 1x images scaled up; the window keeps its logical size and place, and
-a press on a button where it is drawn reaches that button."""
+"""The launcher on a HiDPI screen (GDK_SCALE=2): the main window's title strip
+and buttons and the login window's skin are drawn from the skin's double-size
+artwork, pixel for pixel, not from the 1x images scaled up; windows keep their
+logical sizes and places (the login pop-up sits in its seat), and a press on a
+button where it is drawn reaches that button. Runs on a 2800 x 1700 screen
+(tests/CMakeLists.txt), which the login window needs at scale 2."""
 
 import os
 import subprocess
 import unittest
 
+import kvtest
+import logintest as lt
 import xdisplay
 from mainwnd_e2e import (BUTTONS, STRIP_HEIGHT, Driver, MainWindowCase, PageServer, check, log,
                          screenshot, wait_page_painted)
@@ -53,9 +57,43 @@ def mismatches(shot, left, top, expected, width, height):
 
 
 class HiDpiSkin(MainWindowCase):
-    def test_title_strip_and_buttons_at_scale_2(self):
+    def setUp(self):
         os.environ["GDK_SCALE"] = str(SCALE)
         self.addCleanup(os.environ.pop, "GDK_SCALE", None)
+
+    def test_login_window_at_scale_2(self):
+        kvtest.require_binaries(self)
+        sandbox = lt.LoginSandbox("hidpi-login")
+        self.addCleanup(sandbox.cleanup)
+        site = self.started(lt.DemoSite())
+        versions = self.started(lt.VersionServer("0"))
+        self.started(lt.Launcher(sandbox, site.base + lt.LOGIN_PATH, versions.base))
+        login_size = tuple(SCALE * n for n in lt.LOGIN_SIZE)
+        popup_size = tuple(SCALE * n for n in lt.POPUP_SIZE)
+
+        def both():
+            shown = lt.visible_windows()
+            login = [w for w in shown if w.size == login_size and w.name == lt.CAPTION]
+            popup = [w for w in shown if w.size == popup_size]
+            return (login[0], popup[0]) if login and popup else None
+
+        login, popup = wait_for(both, 30, "the login window and its pop-up at twice the size")
+        check((popup.x - login.x, popup.y - login.y) == tuple(SCALE * n for n in lt.POPUP_OFFSET),
+              "the pop-up sits in its seat: %s" % ((popup.x - login.x, popup.y - login.y),))
+
+        # The skin's title over the sky (opaque, left of the pop-up) is the 2x artwork.
+        skin = artwork(319)
+        area = (140 * SCALE, 125 * SCALE, 200 * SCALE, 65 * SCALE)
+        xdisplay.wait_area_settled((login.x + area[0], login.y + area[1], *area[2:]), 20,
+                                   "the login skin to be drawn")
+        shot = xdisplay.Screenshot("hidpi-login.png")
+        log("screenshot", shot.path)
+        wrong = mismatches(shot, login.x + area[0], login.y + area[1],
+                           lambda px, py: rgba_at(skin, area[0] + px, area[1] + py)[:3], *area[2:])
+        check(not wrong, "the login skin's title is the 2x artwork (%d pixels differ%s)"
+              % (len(wrong), ", first %s" % (wrong[0],) if wrong else ""))
+
+    def test_title_strip_and_buttons_at_scale_2(self):
         server = PageServer()
         self.started(server)
         driver = Driver(server.url)
