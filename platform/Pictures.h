@@ -31,6 +31,15 @@ class Pictures {
   // An image from straight-alpha 0xAARRGGBB pixels, row by row (width * height values).
   virtual std::unique_ptr<Image> CreateImage(int width, int height,
                                              std::span<const std::uint32_t> argb) = 0;
+  // The same with `doubleSizePng` (may be empty): a PNG file of the picture drawn
+  // at twice the size, kept for HiDPI targets; one that is not a PNG of exactly
+  // 2 * width by 2 * height pixels is left out.
+  virtual std::unique_ptr<Image> CreateScaledImage(int width, int height,
+                                                   std::span<const std::uint32_t> argb,
+                                                   std::span<const std::uint8_t> doubleSizePng) {
+    (void)doubleSizePng;
+    return CreateImage(width, height, argb);
+  }
   // An off-screen canvas of `size` logical pixels; a backend draws it at the
   // screen's device scale, so what is drawn into it stays sharp on HiDPI screens.
   virtual std::unique_ptr<Canvas> CreateCanvas(Size size) = 0;

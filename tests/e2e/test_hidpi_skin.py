@@ -21,9 +21,9 @@ PNG_DIR = os.path.join(os.environ.get("KORVANE_SOURCE_DIR", "."), "res", "png")
 TOLERANCE = 3  # per channel: rounding of premultiplied blending
 
 
-def artwork(rid):
+def artwork(rid, path=None):
     """The double-size skin image `rid` as (width, height, RGBA bytes)."""
-    path = os.path.join(PNG_DIR, "%d@2x.png" % rid)
+    path = path or os.path.join(PNG_DIR, "%d@2x.png" % rid)
     size = subprocess.run(["identify", "-format", "%w %h", path], check=True,
                           capture_output=True, text=True).stdout.split()
     raw = subprocess.run(["convert", path, "-depth", "8", "rgba:-"], check=True,
@@ -91,6 +91,20 @@ class HiDpiSkin(MainWindowCase):
         wrong = mismatches(shot, login.x + area[0], login.y + area[1],
                            lambda px, py: rgba_at(skin, area[0] + px, area[1] + py)[:3], *area[2:])
         check(not wrong, "the login skin's title is the 2x artwork (%d pixels differ%s)"
+              % (len(wrong), ", first %s" % (wrong[0],) if wrong else ""))
+
+        # The pop-up's caption is its 2x bitmap, shown at opacity 250 over the skin.
+        face = artwork(318, os.path.join(PNG_DIR, os.pardir, "bitmap", "318@2x.png"))
+        seat = tuple(SCALE * n for n in lt.POPUP_OFFSET)
+        caption = (36 * SCALE, 8 * SCALE, 180 * SCALE, 30 * SCALE)
+
+        def through_opacity(px, py):
+            top = rgba_at(face, caption[0] + px, caption[1] + py)[:3] + (250,)
+            return over(top, rgba_at(skin, seat[0] + caption[0] + px, seat[1] + caption[1] + py))
+
+        wrong = mismatches(shot, popup.x + caption[0], popup.y + caption[1], through_opacity,
+                           *caption[2:])
+        check(not wrong, "the pop-up's caption is its 2x bitmap (%d pixels differ%s)"
               % (len(wrong), ", first %s" % (wrong[0],) if wrong else ""))
 
     def test_title_strip_and_buttons_at_scale_2(self):

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "platform/linux/gtk/CairoPainter.h"
 #include "res/Resources.h"
@@ -151,6 +153,60 @@ TEST(HiDpiSkin, ScaleTwoCanvasSnapshotKeepsBothDrawings) {
   EXPECT_EQ(DifferingPixels(picture->SurfaceFor(2.0, false), canvas.Surface()), 0);
   EXPECT_EQ(cairo_image_surface_get_width(picture->Surface()), 28);
   EXPECT_EQ(picture->PixelAt(0, 0), 0xFF202020u);
+}
+
+// The login pop-up's face: 1x pixels from its bitmap, the 2x drawing from a PNG
+// file (RGB). Drawn at scale 2 it is opaque, and its pure-green see-through
+// pixels stay exactly pure green, in 2 x 2 blocks. A PNG that is not of exactly
+// twice the size, or no PNG, is left out and the 1x pixels stay.
+TEST(HiDpiSkin, PopupFaceTakesItsDoubleSizeDrawingFromAPng) {
+  const auto face = kv::res::FindAtScale(Type::kBITMAP, 318, 2);
+  const std::vector<std::uint32_t> oneX(714 * 488, 0xFF102030u);
+  auto image = kv::platform::ScaledImageFromPixels(714, 488, oneX, face);
+  ASSERT_NE(image, nullptr);
+  ASSERT_TRUE(image->HasDoubleSize());
+  EXPECT_EQ(image->Width(), 714);
+  EXPECT_EQ(image->PixelAt(0, 0), 0xFF102030u);
+  cairo_surface_t* doubled = image->SurfaceFor(2.0, false);
+  ASSERT_EQ(cairo_image_surface_get_width(doubled), 1428);
+  ASSERT_EQ(cairo_image_surface_get_height(doubled), 976);
+  constexpr std::uint32_t kKey = 0xFF00FF00u;
+  int keyed = 0, seeThrough = 0, splitBlocks = 0;
+  for (int y = 0; y < 976; y += 2) {
+    for (int x = 0; x < 1428; x += 2) {
+      int inBlock = 0;
+      for (int d = 0; d < 4; ++d) {
+        const std::uint32_t pixel = RawPixel(doubled, x + d % 2, y + d / 2);
+        seeThrough += pixel >> 24 != 0xFF ? 1 : 0;
+        inBlock += pixel == kKey ? 1 : 0;
+      }
+      keyed += inBlock;
+      splitBlocks += inBlock != 0 && inBlock != 4 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(keyed, 0);
+  EXPECT_EQ(splitBlocks, 0);
+  EXPECT_EQ(seeThrough, 0) << "alpha below 255";
+
+  const std::uint8_t garbage[] = {0x89, 'P', 'N', 'G'};
+  const struct {
+    const char* what;
+    int width;
+    std::span<const std::uint8_t> png;
+  } kLeftOut[] = {
+      {"a PNG of another size", 713, face},
+      {"another picture", 714, kv::res::Find(Type::kPNG, 319)},
+      {"not a PNG", 714, garbage},
+      {"none", 714, {}},
+  };
+  for (const auto& c : kLeftOut) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::uint32_t> pixels(static_cast<std::size_t>(c.width) * 488, 0xFF102030u);
+    auto single = kv::platform::ScaledImageFromPixels(c.width, 488, pixels, c.png);
+    ASSERT_NE(single, nullptr);
+    EXPECT_FALSE(single->HasDoubleSize());
+    EXPECT_EQ(single->PixelAt(1, 1), 0xFF102030u);
+  }
 }
 
 }  // namespace

@@ -220,6 +220,21 @@ std::unique_ptr<CairoImage> ImageFromPixels(int width, int height,
   return std::make_unique<CairoImage>(std::move(surface));
 }
 
+std::unique_ptr<CairoImage> ScaledImageFromPixels(int width, int height,
+                                                  std::span<const std::uint32_t> argb,
+                                                  std::span<const std::uint8_t> doubleSizePng) {
+  std::unique_ptr<CairoImage> image = ImageFromPixels(width, height, argb);
+  if (image == nullptr || doubleSizePng.empty()) {
+    return image;
+  }
+  std::unique_ptr<CairoImage> larger = DecodePngBytes(doubleSizePng);
+  if (larger == nullptr || larger->Width() != 2 * width || larger->Height() != 2 * height) {
+    return image;
+  }
+  return std::make_unique<CairoImage>(SurfacePtr(cairo_surface_reference(image->Surface())),
+                                      SurfacePtr(cairo_surface_reference(larger->Surface())));
+}
+
 void CairoPainter::DrawImage(const Image* image, Point at, ImageEffect effect) {
   const auto* cairoImage = dynamic_cast<const CairoImage*>(image);
   if (cairoImage == nullptr) {

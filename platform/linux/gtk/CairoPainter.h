@@ -51,6 +51,11 @@ std::unique_ptr<CairoImage> DecodeScaledPngBytes(std::span<const std::uint8_t> b
                                                  std::span<const std::uint8_t> doubleSize);
 std::unique_ptr<CairoImage> ImageFromPixels(int width, int height,
                                             std::span<const std::uint32_t> argb);
+// The same with the PNG `doubleSizePng` as its HiDPI drawing (left out unless it
+// decodes to 2 * width by 2 * height pixels).
+std::unique_ptr<CairoImage> ScaledImageFromPixels(int width, int height,
+                                                  std::span<const std::uint32_t> argb,
+                                                  std::span<const std::uint8_t> doubleSizePng);
 // A copy of `source` (any cairo surface) as an image.
 std::unique_ptr<CairoImage> ImageFromSurface(cairo_surface_t* source, int width, int height);
 

@@ -120,6 +120,12 @@ std::unique_ptr<Image> GtkGui::CreateImage(int width, int height,
   return ImageFromPixels(width, height, argb);
 }
 
+std::unique_ptr<Image> GtkGui::CreateScaledImage(int width, int height,
+                                                 std::span<const std::uint32_t> argb,
+                                                 std::span<const std::uint8_t> doubleSizePng) {
+  return ScaledImageFromPixels(width, height, argb, doubleSizePng);
+}
+
 std::unique_ptr<Canvas> GtkGui::CreateCanvas(Size size) {
   // Windows of this display are drawn at the monitor's scale (GDK_SCALE); a
   // canvas that ends up on one is drawn at that scale too.

@@ -39,6 +39,9 @@ class GtkGui final : public Gui {
                                          std::span<const std::uint8_t> doubleSize) override;
   std::unique_ptr<Image> CreateImage(int width, int height,
                                      std::span<const std::uint32_t> argb) override;
+  std::unique_ptr<Image> CreateScaledImage(int width, int height,
+                                           std::span<const std::uint32_t> argb,
+                                           std::span<const std::uint8_t> doubleSizePng) override;
   std::unique_ptr<Canvas> CreateCanvas(Size size) override;
   Size ScreenSize() override;
   Rect WorkArea() override;
