@@ -2,7 +2,8 @@
 # build neither converts nor copies the image files.
 
 # kv_embed_resources(<output.cpp> <manifest>)
-# Each manifest line: <TYPE> <id> <file relative to the manifest>; '#' starts a comment.
+# Each manifest line: <TYPE> <id> <file relative to the manifest> [<scale>]; '#' starts a
+# comment. The scale (default 1) marks the same image drawn at that many times its size.
 function(kv_embed_resources output manifest)
   get_filename_component(base_dir ${manifest} DIRECTORY)
   file(STRINGS ${manifest} lines)
@@ -19,6 +20,11 @@ function(kv_embed_resources output manifest)
     list(GET fields 0 type)
     list(GET fields 1 id)
     list(GET fields 2 file)
+    set(scale 1)
+    list(LENGTH fields field_count)
+    if(field_count GREATER 3)
+      list(GET fields 3 scale)
+    endif()
     set(path ${base_dir}/${file})
     if(NOT EXISTS ${path})
       message(FATAL_ERROR "resource file missing: ${path}")
@@ -37,7 +43,7 @@ function(kv_embed_resources output manifest)
       ".incbin \\\"${path}\\\"\\n.globl ${sym}_end\\n.hidden ${sym}_end\\n${sym}_end:\\n.previous\\n\");\n"
       "extern \"C\" const unsigned char ${sym}[];\nextern \"C\" const unsigned char ${sym}_end[];\n")
     endif()
-    string(APPEND table "    {kv::res::Type::k${type}, ${id}, ${sym}, ${sym}_end},\n")
+    string(APPEND table "    {kv::res::Type::k${type}, ${id}, ${scale}, ${sym}, ${sym}_end},\n")
     math(EXPR index "${index} + 1")
   endforeach()
   file(CONFIGURE OUTPUT ${output} CONTENT
@@ -51,7 +57,7 @@ function(kv_embed_resources output manifest)
 namespace kv::res::detail {
 const std::span<const Entry> Entries() {
   static const Entry kEntries[] = {
-@table@    {kv::res::Type::kPNG, -1, nullptr, nullptr},  // end marker, keeps the array non-empty
+@table@    {kv::res::Type::kPNG, -1, 1, nullptr, nullptr},  // end marker, keeps the array non-empty
   };
   return {kEntries, std::size(kEntries) - 1};
 }

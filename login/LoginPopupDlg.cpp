@@ -84,7 +84,11 @@ void CLoginPopupDlg::OnInitDialog() {
 void CLoginPopupDlg::LoadBackground() {
   const auto bitmap = DecodeBmp(res::Find(res::Type::kBITMAP, kBackgroundBitmap));
   if (bitmap) {
-    m_brushBackground = m_gui.CreateImage(bitmap->width, bitmap->height, bitmap->argb);
+    // The same face drawn at twice the size, for HiDPI screens (a PNG file); its
+    // see-through pixels are those of the 1x bitmap, from which the window's shape is cut.
+    m_brushBackground =
+        m_gui.CreateScaledImage(bitmap->width, bitmap->height, bitmap->argb,
+                                res::FindAtScale(res::Type::kBITMAP, kBackgroundBitmap, 2));
   }
   m_pWindow->Invalidate();
 }

@@ -10,6 +10,7 @@ namespace kv::res::detail {
 struct Entry {
   Type type;
   int id;
+  int scale;  // 1, or 2 for the same image drawn at twice its size
   const unsigned char* begin;
   const unsigned char* end;
 };

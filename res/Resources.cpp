@@ -59,8 +59,12 @@ const char* DeploymentOverride(int id) {
 }  // namespace
 
 std::span<const std::uint8_t> Find(Type type, int id) {
+  return FindAtScale(type, id, 1);
+}
+
+std::span<const std::uint8_t> FindAtScale(Type type, int id, int scale) {
   for (const detail::Entry& entry : detail::Entries()) {
-    if (entry.type == type && entry.id == id) {
+    if (entry.type == type && entry.id == id && entry.scale == scale) {
       return {entry.begin, static_cast<std::size_t>(entry.end - entry.begin)};
     }
   }

@@ -13,13 +13,18 @@ std::span<const std::uint8_t> PngLibrary::Bytes(int id) const {
   return source_ ? source_(id) : res::Find(res::Type::kPNG, id);
 }
 
+std::span<const std::uint8_t> PngLibrary::DoubleSizeBytes(int id) const {
+  return source_ ? std::span<const std::uint8_t>{} : res::FindAtScale(res::Type::kPNG, id, 2);
+}
+
 const platform::Image* PngLibrary::Image(platform::Pictures& pictures, int id) {
   auto found = images_.find(id);
   if (found != images_.end()) {
     return found->second.get();
   }
   std::span<const std::uint8_t> bytes = Bytes(id);
-  std::unique_ptr<platform::Image> image = bytes.empty() ? nullptr : pictures.DecodePng(bytes);
+  std::unique_ptr<platform::Image> image =
+      bytes.empty() ? nullptr : pictures.DecodeScaledPng(bytes, DoubleSizeBytes(id));
   const platform::Image* result = image.get();
   images_.emplace(id, std::move(image));
   return result;
@@ -45,7 +50,7 @@ bool CGdiPlusBitmapResource::LoadPng(platform::Pictures& pictures, int id) {
   if (bytes.empty()) {
     return false;
   }
-  m_pGdiBitmap = pictures.DecodePng(bytes);
+  m_pGdiBitmap = pictures.DecodeScaledPng(bytes, PngLibrary::Process().DoubleSizeBytes(id));
   return m_pGdiBitmap != nullptr;
 }
 

@@ -24,6 +24,9 @@ class PngLibrary {
   static PngLibrary& Process();
 
   std::span<const std::uint8_t> Bytes(int id) const;
+  // The same image drawn at twice its size, for HiDPI screens; empty when there
+  // is none (always, once a source was set).
+  std::span<const std::uint8_t> DoubleSizeBytes(int id) const;
   // The image of resource `id`, decoded on the first request and kept; null
   // when there is no such resource or it is not a PNG (that answer is kept too).
   const platform::Image* Image(platform::Pictures& pictures, int id);

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <span>
+#include <vector>
+
+#include "platform/Image.h"
+#include "res/Resources.h"
 #include "tests/fake/FakeGui.h"
 #include "tests/support/SkinFixtures.h"
 #include "ui/PngImages.h"
@@ -44,6 +49,69 @@ TEST(PngImages, BitmapHolderLoadsClearsAndReloads) {
   ASSERT_TRUE(holder.LoadPng(gui, 314));
   holder.Clear();
   EXPECT_EQ(holder.Get(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Which drawing of an image a target of a given device scale gets.
+TEST(ImageScale, TheDoubleSizeDrawingAboveScaleOne) {
+  struct Case {
+    double deviceScale;
+    bool hasDoubleSize;
+    int expected;
+  };
+  const Case cases[] = {
+      {1.0, true, 1},  {1.0, false, 1}, {0.5, true, 1},  {2.0, true, 2}, {2.0, false, 1},
+      {1.25, true, 2}, {1.5, true, 2},  {1.5, false, 1}, {3.0, true, 2}, {1.0001, true, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(kv::platform::ImageScaleFor(c.deviceScale, c.hasDoubleSize), c.expected)
+        << c.deviceScale << (c.hasDoubleSize ? " with" : " without") << " a 2x drawing";
+  }
+}
+
+// Records what the image loaders hand the decoder.
+class DecodeRecorder : public kv::platform::Pictures {
+ public:
+  std::unique_ptr<kv::platform::Image> DecodePng(std::span<const std::uint8_t> bytes) override {
+    return gui.DecodePng(bytes);
+  }
+  std::unique_ptr<kv::platform::Image> DecodeScaledPng(
+      std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> doubleSize) override {
+    doubleSizes.push_back(doubleSize);
+    return gui.DecodePng(bytes);
+  }
+  std::unique_ptr<kv::platform::Image> CreateImage(int width, int height,
+                                                   std::span<const std::uint32_t> argb) override {
+    return gui.CreateImage(width, height, argb);
+  }
+  std::unique_ptr<kv::platform::Canvas> CreateCanvas(kv::platform::Size size) override {
+    return gui.CreateCanvas(size);
+  }
+  FakeGui gui;
+  std::vector<std::span<const std::uint8_t>> doubleSizes;
+};
+
+TEST(PngImages, BothLoadersPassTheDoubleSizeDrawingOfTheProgramsResources) {
+  kv::ui::PngLibrary::Process().SetSource(nullptr);  // nothing kept from earlier tests
+  DecodeRecorder pictures;
+  kv::ui::CGdiPlusBitmapResource holder;
+  ASSERT_TRUE(holder.LoadPng(pictures, 207));
+  ASSERT_NE(kv::ui::LoadPngImage(pictures, 203), nullptr);
+  ASSERT_EQ(pictures.doubleSizes.size(), 2u);
+  EXPECT_EQ(pictures.doubleSizes[0].data(),
+            kv::res::FindAtScale(kv::res::Type::kPNG, 207, 2).data());
+  EXPECT_EQ(pictures.doubleSizes[1].data(),
+            kv::res::FindAtScale(kv::res::Type::kPNG, 203, 2).data());
+  EXPECT_FALSE(pictures.doubleSizes[0].empty());
+
+  // Bytes from a replaced source have no double-size drawing.
+  kv::test::ScopedPngResources images({{304, kv::test::PngHeader(256, 110)}});
+  ASSERT_NE(kv::ui::LoadPngImage(pictures, 304), nullptr);
+  ASSERT_EQ(pictures.doubleSizes.size(), 3u);
+  EXPECT_TRUE(pictures.doubleSizes[2].empty());
 }
 
 }  // namespace

@@ -129,28 +129,30 @@ int Paeth(int a, int b, int c) {
   return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
-// Decodes a non-interlaced 8-bit RGBA PNG: inflate, then undo the per-row filters.
+// Decodes a non-interlaced 8-bit RGBA or RGB PNG (RGB comes back opaque): inflate, then undo
+// the per-row filters.
 std::optional<Picture> DecodeRgba(Bytes png) {
   const std::optional<PngHeader> header = ParsePng(png);
-  if (!header || header->bitDepth != 8 || header->colourType != 6 || header->interlace != 0) {
+  if (!header || header->bitDepth != 8 || (header->colourType != 6 && header->colourType != 2) ||
+      header->interlace != 0) {
     return std::nullopt;
   }
-  const std::size_t stride = std::size_t{header->width} * 4;
+  const std::size_t channels = header->colourType == 6 ? 4 : 3;
+  const std::size_t stride = std::size_t{header->width} * channels;
   const std::vector<std::uint8_t> raw = Inflate(header->idat, 15);
   if (raw.size() != (stride + 1) * header->height) {
     return std::nullopt;
   }
-  Picture picture{header->width, header->height,
-                  std::vector<std::uint8_t>(stride * header->height)};
+  std::vector<std::uint8_t> pixels(stride * header->height);
   for (std::size_t y = 0; y < header->height; ++y) {
     const std::uint8_t filter = raw[y * (stride + 1)];
     const std::uint8_t* in = &raw[y * (stride + 1) + 1];
-    std::uint8_t* row = &picture.rgba[y * stride];
+    std::uint8_t* row = &pixels[y * stride];
     const std::uint8_t* up = y > 0 ? row - stride : nullptr;
     for (std::size_t i = 0; i < stride; ++i) {
-      const int a = i >= 4 ? row[i - 4] : 0;
+      const int a = i >= channels ? row[i - channels] : 0;
       const int b = up ? up[i] : 0;
-      const int c = up && i >= 4 ? up[i - 4] : 0;
+      const int c = up && i >= channels ? up[i - channels] : 0;
       int predictor = 0;
       switch (filter) {
         case 0:
@@ -173,6 +175,14 @@ std::optional<Picture> DecodeRgba(Bytes png) {
       }
       row[i] = static_cast<std::uint8_t>(in[i] + predictor);
     }
+  }
+  Picture picture{header->width, header->height, std::move(pixels)};
+  if (channels == 3) {
+    std::vector<std::uint8_t> rgba(std::size_t{header->width} * header->height * 4, 255);
+    for (std::size_t i = 0; i * 3 < picture.rgba.size(); ++i) {
+      std::copy_n(&picture.rgba[i * 3], 3, &rgba[i * 4]);
+    }
+    picture.rgba = std::move(rgba);
   }
   return picture;
 }
@@ -437,6 +447,42 @@ TEST(PopupBitmap, IsA24BitBottomUpBitmapWithColourKeyedParts) {
   EXPECT_EQ(nearGreen, 0u) << "pixels close to the colour key";
 }
 
+// The HiDPI drawing of the pop-up's face: a lossless RGB PNG of twice the size (pure
+// green must stay pure green) whose see-through pixels are exactly those of the 1x bitmap,
+// each as a 2 x 2 block (the window's shape is cut from the 1x one), and no face pixel near
+// the key.
+TEST(PopupBitmap, DoubleSizeDrawingKeysOutExactlyTheSamePixels) {
+  const Bytes small = kv::res::Find(Type::kBITMAP, 318);
+  const Bytes big = kv::res::FindAtScale(Type::kBITMAP, 318, 2);
+  ASSERT_GE(small.size(), 54u);
+  const std::optional<PngHeader> header = ParsePng(big);
+  ASSERT_TRUE(header.has_value()) << "not a well-formed PNG";
+  EXPECT_EQ(header->colourType, 2) << "RGB: the key needs no alpha";
+  const std::optional<Picture> face = DecodeRgba(big);
+  ASSERT_TRUE(face.has_value());
+  ASSERT_EQ(face->width, 2u * 714);
+  ASSERT_EQ(face->height, 2u * 488);
+  const std::size_t smallStride = (714 * 3 + 3) & ~std::size_t{3};
+  const std::uint32_t smallOffset = Le32(small, 10);
+  ASSERT_GE(small.size(), smallOffset + smallStride * 488);
+  std::size_t key = 0, differentKey = 0, nearGreen = 0;
+  for (std::uint32_t y = 0; y < face->height; ++y) {
+    for (std::uint32_t x = 0; x < face->width; ++x) {
+      const Rgba p = face->At(x, y);
+      const bool keyed = p.r == 0 && p.g == 255 && p.b == 0;
+      // The 1x bitmap is stored bottom-up.
+      const std::size_t at = smallOffset + (487 - y / 2) * smallStride + (x / 2) * 3;
+      const bool smallKeyed = small[at] == 0 && small[at + 1] == 255 && small[at + 2] == 0;
+      key += keyed ? 1 : 0;
+      differentKey += keyed != smallKeyed ? 1 : 0;
+      nearGreen += !keyed && p.g - std::max(p.r, p.b) > 24 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(key, 0u) << "no see-through part";
+  EXPECT_EQ(differentKey, 0u);
+  EXPECT_EQ(nearGreen, 0u);
+}
+
 // ---- ZIP 269 ------------------------------------------------------------------------------
 
 struct ZipMember {
@@ -591,3 +637,59 @@ TEST(DefaultsArchive, UninstallIconIsOne16x16TrueColourIcon) {
 }
 
 }  // namespace
+
+namespace {
+
+// The picture reduced to half its size by averaging each 2 x 2 block (premultiplied).
+Picture HalfSize(const Picture& big) {
+  Picture small;
+  small.width = big.width / 2;
+  small.height = big.height / 2;
+  small.rgba.resize(std::size_t{small.width} * small.height * 4);
+  for (std::uint32_t y = 0; y < small.height; ++y) {
+    for (std::uint32_t x = 0; x < small.width; ++x) {
+      int sum[4] = {0, 0, 0, 0};
+      for (std::uint32_t dy = 0; dy < 2; ++dy) {
+        for (std::uint32_t dx = 0; dx < 2; ++dx) {
+          const Rgba p = big.At(2 * x + dx, 2 * y + dy);
+          sum[0] += p.r * p.a;
+          sum[1] += p.g * p.a;
+          sum[2] += p.b * p.a;
+          sum[3] += p.a;
+        }
+      }
+      std::uint8_t* out = &small.rgba[(std::size_t{y} * small.width + x) * 4];
+      for (int c = 0; c < 3; ++c) {
+        out[c] = static_cast<std::uint8_t>(sum[3] == 0 ? 0 : (sum[c] + sum[3] / 2) / sum[3]);
+      }
+      out[3] = static_cast<std::uint8_t>((sum[3] + 2) / 4);
+    }
+  }
+  return small;
+}
+
+}  // namespace
+
+// Every skin image is also drawn at twice its size for HiDPI screens: an RGBA PNG
+// of exactly twice the width and height, showing the same picture (reduced to 1x
+// it matches the 1x image apart from anti-aliasing and the hinting of small text).
+TEST(SkinImages, EveryImageHasItsDrawingAtTwiceTheSize) {
+  for (const ImageCase& c : kImages) {
+    SCOPED_TRACE(std::string("PNG ") + std::to_string(c.id) + "@2x (" + c.use + ")");
+    const Bytes bytes = kv::res::FindAtScale(Type::kPNG, c.id, 2);
+    ASSERT_FALSE(bytes.empty());
+    const std::optional<PngHeader> header = ParsePng(bytes);
+    ASSERT_TRUE(header.has_value()) << "not a well-formed PNG";
+    EXPECT_EQ(header->width, 2 * c.width);
+    EXPECT_EQ(header->height, 2 * c.height);
+    EXPECT_EQ(header->colourType, 6) << "must be RGBA";
+    const std::optional<Picture> big = DecodeRgba(bytes);
+    const std::optional<Picture> small = LoadPicture(c.id);
+    ASSERT_TRUE(big.has_value() && small.has_value());
+    EXPECT_LT(ShareVisiblyDifferent(HalfSize(*big), *small), 0.35);
+  }
+  // Scale 1 is the ordinary image; other types and scales have no such drawing.
+  EXPECT_EQ(kv::res::FindAtScale(Type::kPNG, 203, 1).data(), kv::res::Find(Type::kPNG, 203).data());
+  EXPECT_TRUE(kv::res::FindAtScale(Type::kPNG, 203, 3).empty());
+  EXPECT_TRUE(kv::res::FindAtScale(Type::kZIP, 269, 2).empty());
+}

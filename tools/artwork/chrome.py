@@ -13,10 +13,10 @@ STRIP_H = 30
 def strip_background(width):
     bg = vgrad((width, STRIP_H), [(0, (56, 43, 29)), (0.5, (36, 28, 20)), (1, (22, 17, 12))])
     d = ImageDraw.Draw(bg)
-    d.line([(0, 0), (width, 0)], fill=rgba((92, 72, 44)))
-    d.line([(0, 27), (width, 27)], fill=rgba((16, 12, 9)))
-    d.line([(0, 28), (width, 28)], fill=rgba(GOLD_DEEP))
-    d.line([(0, 29), (width, 29)], fill=rgba((10, 8, 6)))
+    row_of_pixels(d, 0, 0, width, rgba((92, 72, 44)))
+    row_of_pixels(d, 27, 0, width, rgba((16, 12, 9)))
+    row_of_pixels(d, 28, 0, width, rgba(GOLD_DEEP))
+    row_of_pixels(d, 29, 0, width, rgba((10, 8, 6)))
     return bg
 
 
@@ -30,12 +30,12 @@ def title_left():
     img = draw_emblem(img, 16, 14, 10)
     title = "《Korvane》"
     fnt = font("serif", 16)
-    m = text_mask(img.size, (31, 14), title, fnt, anchor="lm")
+    m = text_mask((w, STRIP_H), (31, 14), title, fnt, anchor="lm")
     img = over(img, shadow_of(m, 0.8, 230, (0, 1)))
-    img = over(img, paint(m, gold_fill(img.size, 6, 23)))
+    img = over(img, paint(m, gold_fill((w, STRIP_H), 6, 23)))
     end = 31 + text_width(title, fnt) + 8
     # A thin gold flourish fading out before the tile takes over.
-    fl = Pen(img.size)
+    fl = Pen((w, STRIP_H))
     fl.line([(end, 14), (195, 14)], 0.8)
     fl.polygon([(end - 3, 14), (end, 11.5), (end + 3, 14), (end, 16.5)])
     # 255 at the left edge falling to 0 at the right edge.
@@ -48,10 +48,10 @@ def title_right():
     w = 92
     img = strip_background(w)
     # A darker tab behind the three window buttons, its left edge slanted.
-    tab = Pen(img.size)
+    tab = Pen((w, STRIP_H))
     tab.polygon([(0, 28), (7, 1), (w, 1), (w, 28)])
     img = over(img, paint(tab.mask(), (20, 15, 11, 150)))
-    edge = Pen(img.size)
+    edge = Pen((w, STRIP_H))
     edge.line([(0.5, 27.5), (7.5, 1)], 1.0)
     img = over(img, paint(edge.mask(), GOLD_DEEP))
     return img
@@ -86,7 +86,7 @@ def glyph_mask(kind, size, dy=0.0):
 
 def caption_button(kind, state):
     size = CAPTION_SIZE
-    img = Image.new("RGBA", size, (0, 0, 0, 0))
+    img = new_image("RGBA", size, (0, 0, 0, 0))
     plate = Pen(size)
     plate.rrect((1, 1, 27, 25), 4)
     plate_mask = plate.mask()
@@ -160,7 +160,7 @@ def icon_mask(kind, size, x, y, s=12):
 
 def toolbar_button(label, icon, width, state):
     size = (width, 24)
-    img = Image.new("RGBA", size, (0, 0, 0, 0))
+    img = new_image("RGBA", size, (0, 0, 0, 0))
     body = Pen(size)
     body.rrect((0.5, 1, width - 0.5, 23), 4.5)
     body_mask = body.mask()
@@ -187,7 +187,7 @@ def toolbar_button(label, icon, width, state):
     if state == "pressed":
         inset = Pen(size)
         inset.rrect((1.5, 2, width - 1.5, 6), 2)
-        img = over(img, paint(inset.mask().filter(ImageFilter.GaussianBlur(1)), (0, 0, 0, 170)))
+        img = over(img, paint(inset.mask().filter(blur(1)), (0, 0, 0, 170)))
     img = over(img, paint(rim_mask, rim_colour))
 
     dy = 1 if state == "pressed" else 0
@@ -220,15 +220,15 @@ def message_box_background():
     # Fine grain so the face is not a flat fill.
     grain = smooth_noise(size, 304, (128, 55), 0, 255)
     img = over(img, paint(scale_alpha(grain, 0.035), (255, 235, 200)))
-    header = Image.new("L", size, 0)
-    ImageDraw.Draw(header).rectangle([0, 0, BOX_W - 1, 31], fill=255)
+    header = new_image("L", size, 0)
+    fill_pixels(ImageDraw.Draw(header), (0, 0, BOX_W - 1, 31), 255)
     img = over(img, paint(header, vgrad(size, [(0, (104, 40, 28)), (0.30, (60, 22, 16)),
                                               (1, (60, 22, 16))])))
     glow = radial_mask(size, (128, 4), 110, 90, 0, 1.3)
     img = over(img, paint(ImageChops.multiply(glow, header), (255, 170, 90)))
     d = ImageDraw.Draw(img)
-    d.line([(0, 31), (BOX_W, 31)], fill=rgba(GOLD_DEEP))
-    d.line([(0, 32), (BOX_W, 32)], fill=rgba((8, 6, 5)))
+    row_of_pixels(d, 31, 0, BOX_W, rgba(GOLD_DEEP))
+    row_of_pixels(d, 32, 0, BOX_W, rgba((8, 6, 5)))
     # Ornaments beside the title: a tapering line and a diamond on each side.
     orn = Pen(size)
     for side in (-1, 1):
@@ -239,9 +239,9 @@ def message_box_background():
     img = over(img, paint(orn.mask(), GOLD))
     # Frame: dark edge, gold line, corner brackets.
     d = ImageDraw.Draw(img)
-    d.rectangle([0, 0, BOX_W - 1, BOX_H - 1], outline=rgba((6, 5, 4)))
-    d.rectangle([1, 1, BOX_W - 2, BOX_H - 2], outline=rgba(GOLD_DEEP))
-    d.rectangle([2, 2, BOX_W - 3, BOX_H - 3], outline=rgba((20, 14, 10)))
+    outline_pixels(d, (0, 0, BOX_W - 1, BOX_H - 1), rgba((6, 5, 4)))
+    outline_pixels(d, (1, 1, BOX_W - 2, BOX_H - 2), rgba(GOLD_DEEP))
+    outline_pixels(d, (2, 2, BOX_W - 3, BOX_H - 3), rgba((20, 14, 10)))
     brackets = Pen(size)
     k = 9
     for (x, y, dx, dy) in ((3.5, 3.5, 1, 1), (BOX_W - 3.5, 3.5, -1, 1),
@@ -253,7 +253,7 @@ def message_box_background():
 
 def box_button(label, primary, state):
     size = (82, 34)
-    img = Image.new("RGBA", size, (0, 0, 0, 0))
+    img = new_image("RGBA", size, (0, 0, 0, 0))
     box = (3, 3, 79, 31)
     body = Pen(size)
     body.rrect(box, 6)
@@ -265,7 +265,7 @@ def box_button(label, primary, state):
     lit = state == "hover"
     if lit:
         img = over(img, shadow_of(body_mask, 2.2, 150 if primary else 110))
-        glow = paint(body.mask().filter(ImageFilter.GaussianBlur(2.2)), rgba(GOLD, 140))
+        glow = paint(body.mask().filter(blur(2.2)), rgba(GOLD, 140))
         img = over(img, glow)
     if primary:
         if lit:
@@ -290,7 +290,7 @@ def box_button(label, primary, state):
     fnt = font("sans-bold", 14, FACE_SC)
     txt = text_mask(size, (41, 17), label, fnt, anchor="mm")
     img = over(img, shadow_of(txt, 0.5, text_glow[3], (0, 1)) if not primary else
-               paint(ImageChops.offset(txt, 0, 1), text_glow))
+               paint(ImageChops.offset(txt, 0, px(1)), text_glow))
     img = over(img, paint(txt, text_colour))
     return img
 
@@ -311,13 +311,13 @@ FRAME_ORDER = ["br", "bl", "tl", "tr"]  # the lit square of frames 1 to 4
 
 
 def veil():
-    img = Image.new("RGBA", (1, 1), (0, 0, 0, 230))
+    img = new_image("RGBA", (1, 1), (0, 0, 0, 230))
     return img
 
 
 def busy_frame(n):
     size = (23, 23)
-    img = Image.new("RGBA", size, (0, 0, 0, 0))
+    img = new_image("RGBA", size, (0, 0, 0, 0))
     lit = FRAME_ORDER[n]
     trail = FRAME_ORDER[n - 1]
     for name, (x, y) in FRAME_CELLS.items():

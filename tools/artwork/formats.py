@@ -9,8 +9,10 @@ ZIP_TIME = (2024, 6, 1, 12, 0, 0)  # fixed, so that the archive is reproducible
 FILE_ATTRIBUTE_ARCHIVE = 0x20
 
 
-def png_bytes(img):
-    assert img.mode == "RGBA"
+def png_bytes(img, mode="RGBA"):
+    """An 8-bit PNG of `img`, whose mode must be `mode` (RGBA; RGB for a picture without
+    alpha, such as the pop-up's colour-keyed face)."""
+    assert img.mode == mode
     out = io.BytesIO()
     img.save(out, "PNG", optimize=True)
     return out.getvalue()

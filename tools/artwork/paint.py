@@ -32,14 +32,87 @@ def font(kind, size, face=FACE_SC):
     }
     key = (kind, size, face)
     if key not in _fonts:
-        _fonts[key] = ImageFont.truetype(str(FONT_DIR / files[kind]), size, index=face)
+        _fonts[key] = ImageFont.truetype(str(FONT_DIR / files[kind]), px(size), index=face)
     return _fonts[key]
 
 
 # ---------------------------------------------------------------------------------------
+# Drawing scale. Every image is described in logical pixels (its size in the window) and
+# drawn at a whole-number scale: 1 for the ordinary images, 2 for the images of HiDPI
+# screens. At scale 2 the same drawing is made at twice the size: fonts twice as large,
+# lines twice as wide, blurs twice as wide, so edges and text stay sharp instead of being
+# an upscaled 1x picture. Code that makes images or draws with raw ImageDraw calls goes
+# through px()/sized() and the helpers below; the Pen takes logical coordinates.
+
+_scale = 1
+
+
+class drawing_scale:
+    """`with drawing_scale(2): ...` draws everything inside at twice the size."""
+
+    def __init__(self, k):
+        self.k = k
+
+    def __enter__(self):
+        global _scale
+        self.saved, _scale = _scale, self.k
+        _fonts.clear()  # font objects are per size; sizes depend on the scale
+
+    def __exit__(self, *exc):
+        global _scale
+        _scale = self.saved
+        _fonts.clear()
+
+
+def px(v):
+    """A length in logical pixels as pixels of the image being drawn."""
+    return v * _scale
+
+
+def sized(size):
+    return (size[0] * _scale, size[1] * _scale)
+
+
+def new_image(mode, size, colour=0):
+    """A new image of logical `size` at the drawing scale."""
+    return Image.new(mode, sized(size), colour)
+
+
+def logical_size(img):
+    """The logical size of an image drawn at the current scale."""
+    return (img.width // _scale, img.height // _scale)
+
+
+def blur(radius):
+    return ImageFilter.GaussianBlur(radius * _scale)
+
+
+def pixel_box(box):
+    """Inclusive pixel rectangle (x0, y0, x1, y1) in logical pixels, as ImageDraw's box."""
+    x0, y0, x1, y1 = box
+    k = _scale
+    return [x0 * k, y0 * k, (x1 + 1) * k - 1, (y1 + 1) * k - 1]
+
+
+def fill_pixels(draw, box, colour):
+    """Fills the logical pixels x0..x1, y0..y1 (inclusive)."""
+    draw.rectangle(pixel_box(box), fill=colour)
+
+
+def outline_pixels(draw, box, colour):
+    """A one-logical-pixel frame around the inclusive rectangle."""
+    draw.rectangle(pixel_box(box), outline=colour, width=_scale)
+
+
+def row_of_pixels(draw, y, x0, x1, colour):
+    """The logical pixel row y from x0 to x1 (inclusive), as ImageDraw.line draws it at 1x."""
+    fill_pixels(draw, (x0, y, x1, y), colour)
+
+
+# ---------------------------------------------------------------------------------------
 # Drawing helpers. Shapes are drawn into masks at SCALE times the target size and box-
-# filtered down, which gives clean anti-aliased edges; text is drawn at 1x so that the
-# font hinting keeps small labels crisp.
+# filtered down, which gives clean anti-aliased edges; text is drawn at the target size so
+# that the font hinting keeps small labels crisp.
 
 SCALE = 4
 
@@ -58,9 +131,9 @@ class Pen:
     """ImageDraw on a supersampled mask; takes coordinates in target pixels."""
 
     def __init__(self, size, scale=SCALE):
-        self.size = size
-        self.s = scale
-        self.image = Image.new("L", (size[0] * scale, size[1] * scale), 0)
+        self.size = sized(size)
+        self.s = scale * _scale  # mask pixels per logical pixel
+        self.image = Image.new("L", (size[0] * self.s, size[1] * self.s), 0)
         self.draw = ImageDraw.Draw(self.image)
 
     def _box(self, box):
@@ -112,7 +185,7 @@ def paint(mask, source):
     if isinstance(source, Image.Image):
         layer = source.copy()
     else:
-        layer = Image.new("RGBA", mask.size, rgba(source))
+        layer = Image.new("RGBA", mask.size, rgba(source))  # mask.size: already scaled
     alpha = ImageChops.multiply(layer.getchannel("A"), mask)
     layer.putalpha(alpha)
     return layer
@@ -121,7 +194,7 @@ def paint(mask, source):
 def over(base, layer, xy=(0, 0)):
     if xy != (0, 0) or layer.size != base.size:
         full = Image.new("RGBA", base.size, (0, 0, 0, 0))
-        full.paste(layer, xy)
+        full.paste(layer, (px(xy[0]), px(xy[1])))
         layer = full
     return Image.alpha_composite(base, layer)
 
@@ -132,7 +205,7 @@ def scale_alpha(mask, factor):
 
 def vgrad(size, stops):
     """Vertical gradient; stops are (position 0..1, colour) pairs in order."""
-    w, h = size
+    w, h = sized(size)
     column = []
     for y in range(h):
         t = y / max(1, h - 1)
@@ -169,23 +242,25 @@ def distance_field():
 def radial_mask(size, centre, radius, inner=255, outer=0, power=1.0):
     """L mask falling from `inner` at the centre to `outer` at `radius` and beyond."""
     lut = [round(inner + (outer - inner) * (v / 255.0) ** power) for v in range(256)]
-    d = max(2, round(radius * 2))
+    d = max(2, round(px(radius) * 2))
     blob = distance_field().resize((d, d), Image.BILINEAR).point(lut)
-    out = Image.new("L", size, outer)
-    out.paste(blob, (round(centre[0] - d / 2), round(centre[1] - d / 2)))
+    out = new_image("L", size, outer)
+    out.paste(blob, (round(px(centre[0]) - d / 2), round(px(centre[1]) - d / 2)))
     return out
 
 
 def text_mask(size, xy, text, fnt, anchor="la", stroke=0):
-    m = Image.new("L", size, 0)
-    ImageDraw.Draw(m).text(xy, text, font=fnt, fill=255, anchor=anchor, stroke_width=stroke,
-                           stroke_fill=255)
+    m = new_image("L", size, 0)
+    ImageDraw.Draw(m).text((px(xy[0]), px(xy[1])), text, font=fnt, fill=255, anchor=anchor,
+                           stroke_width=px(stroke), stroke_fill=255)
     return m
 
 
 def text_width(text, fnt):
+    """The width of `text` in logical pixels (`fnt` is a font of the drawing scale)."""
     box = ImageDraw.Draw(Image.new("L", (1, 1))).textbbox((0, 0), text, font=fnt)
-    return box[2] - box[0]
+    w = box[2] - box[0]
+    return w if _scale == 1 else w / _scale
 
 
 def smooth_noise(size, seed, cells, low=0, high=255):
@@ -194,23 +269,23 @@ def smooth_noise(size, seed, cells, low=0, high=255):
     cw, ch = cells
     small = Image.new("L", (cw, ch))
     small.putdata([rnd.randint(low, high) for _ in range(cw * ch)])
-    return small.resize(size, Image.BICUBIC)
+    return small.resize(sized(size), Image.BICUBIC)
 
 
 def gold_fill(size, top, bottom, light=GOLD_PALE, mid=GOLD, dark=GOLD_DEEP):
     """Metallic gold: pale at the top of the band, deep at the bottom."""
     w, h = size
-    img = Image.new("RGBA", size, rgba(mid))
+    img = new_image("RGBA", size, rgba(mid))
     band_h = max(1, bottom - top)
     band = vgrad((w, band_h), [(0, light), (0.45, mid), (0.55, mix(mid, dark, 0.3)), (1, dark)])
-    img.paste(band, (0, top))
+    img.paste(band, (0, px(top)))
     return img
 
 
 def shadow_of(mask, radius, alpha, offset=(0, 0)):
     shifted = Image.new("L", mask.size, 0)
-    shifted.paste(mask, offset)
-    blurred = shifted.filter(ImageFilter.GaussianBlur(radius))
+    shifted.paste(mask, (px(offset[0]), px(offset[1])))
+    blurred = shifted.filter(blur(radius))
     return paint(scale_alpha(blurred, alpha / 255), (0, 0, 0))
 
 
@@ -244,9 +319,10 @@ def emblem_mask(size, cx, cy, r, scale=SCALE):
 
 
 def draw_emblem(img, cx, cy, r):
-    star, hole = emblem_mask(img.size, cx, cy, r)
+    size = logical_size(img)
+    star, hole = emblem_mask(size, cx, cy, r)
     img = over(img, shadow_of(star, max(1, r * 0.12), 200, (0, 1)))
-    img = over(img, paint(star, gold_fill(img.size, round(cy - r), round(cy + r))))
+    img = over(img, paint(star, gold_fill(size, round(cy - r), round(cy + r))))
     img = over(img, paint(hole, CRIMSON))
     return img
 
@@ -255,7 +331,8 @@ STATES = ("normal", "hover", "pressed")  # the three images of a skinned button
 
 
 def place_button(canvas, x, y, size, image, state):
-    """What a skinned button shows: the captured background with its image at (0, 0)."""
+    """What a skinned button shows: the captured background with its image at (0, 0).
+    Works on 1x images only (the previews and the colour-key check)."""
     w, h = size
     face = canvas.crop((x, y, x + w, y + h))
     img = brighten_hover(image) if state == "hover" else image

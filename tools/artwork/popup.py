@@ -17,7 +17,7 @@ POPUP_BUTTONS = [  # (ids, position in the pop-up, button size)
 
 def round_button(kind, size, state):
     w, h = size
-    img = Image.new("RGBA", size, (0, 0, 0, 0))
+    img = new_image("RGBA", size, (0, 0, 0, 0))
     cx, cy = w / 2, h / 2
     r = min(w, h) / 2 - 1.5
     disc = Pen(size)
@@ -77,8 +77,8 @@ def popup_bitmap():
     img = over(img, paint(scale_alpha(star, 0.07), GOLD))
     img = over(img, paint(scale_alpha(hole, 0.10), CRIMSON))
     # Header band.
-    header = Image.new("L", size, 0)
-    ImageDraw.Draw(header).rectangle([0, 0, w - 1, 45], fill=255)
+    header = new_image("L", size, 0)
+    fill_pixels(ImageDraw.Draw(header), (0, 0, w - 1, 45), 255)
     img = over(img, paint(header, vgrad(size, [(0, (62, 47, 31)), (0.094, (28, 21, 15)),
                                               (1, (28, 21, 15))])))
     glow = radial_mask(size, (180, 0), 320, 70, 0, 1.2)
@@ -95,12 +95,12 @@ def popup_bitmap():
     fl.polygon([(end + 8, 23), (620, 22.4), (620, 23.6)])
     img = over(img, paint(fl.mask(), GOLD_DEEP))
     d = ImageDraw.Draw(img)
-    d.line([(0, 44), (w, 44)], fill=rgba((10, 8, 6)))
-    d.line([(0, 45), (w, 45)], fill=rgba(GOLD_DEEP))
-    d.line([(0, 46), (w, 46)], fill=rgba((8, 6, 5)))
+    row_of_pixels(d, 44, 0, w, rgba((10, 8, 6)))
+    row_of_pixels(d, 45, 0, w, rgba(GOLD_DEEP))
+    row_of_pixels(d, 46, 0, w, rgba((8, 6, 5)))
     # Right-hand column beside the page: a gold rail with a chain of small diamonds.
-    col = Image.new("L", size, 0)
-    ImageDraw.Draw(col).rectangle([686, 47, w - 1, h - 1], fill=255)
+    col = new_image("L", size, 0)
+    fill_pixels(ImageDraw.Draw(col), (686, 47, w - 1, h - 1), 255)
     img = over(img, paint(col, (30, 23, 16)))
     rail = Pen(size, 2)
     rail.rect((687, 47, 688, h - 4))
@@ -111,17 +111,20 @@ def popup_bitmap():
     for y in range(70, h - 20, 26):
         dots.circle(700, y, 1.4)
     img = over(img, paint(dots.mask(), CRIMSON))
-    # Outline: a dark outer pixel and a gold line inside it, following the cut corners.
-    d = ImageDraw.Draw(img)
-    d.polygon(chamfer_polygon(w, h, 0), outline=rgba((8, 6, 5)))
-    d.polygon(chamfer_polygon(w, h, 1), outline=rgba(GOLD_DEEP))
-    d.polygon(chamfer_polygon(w, h, 2), outline=rgba((40, 30, 20)))
+    # Outline: a dark outer pixel and a gold line inside it, following the cut corners. The
+    # outline and the keyed shape are hard-edged logical pixels (2 x 2 blocks at scale 2),
+    # so that the see-through parts at every scale are exactly those of the 1x bitmap, from
+    # which the window's shape is cut.
+    for inset, colour in ((0, (8, 6, 5)), (1, GOLD_DEEP), (2, (40, 30, 20))):
+        line = Image.new("L", size, 0)
+        ImageDraw.Draw(line).polygon(chamfer_polygon(w, h, inset), outline=255)
+        img = over(img, paint(line.resize(sized(size), Image.NEAREST), colour))
     rgb = img.convert("RGB")
     # Hard-edged shape: a pixel is either the face or exactly the colour key, never a blend.
     shape = Image.new("L", size, 0)
     ImageDraw.Draw(shape).polygon(chamfer_polygon(w, h, 0), fill=255, outline=255)
-    out = Image.new("RGB", size, GREEN_KEY)
-    out.paste(rgb, (0, 0), shape)
+    out = new_image("RGB", size, GREEN_KEY)
+    out.paste(rgb, (0, 0), shape.resize(sized(size), Image.NEAREST))
     return out
 
 

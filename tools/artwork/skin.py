@@ -35,7 +35,8 @@ def ridge(rnd, width, base, rough, count, scale):
 def scene(size):
     """The painted scene filling the panel: night sky, moon, mountains, a castle, fog."""
     w, h = size
-    big = (w * SS, h * SS)
+    ss = px(SS)  # raw-drawing pixels per logical pixel
+    big = (w * ss, h * ss)
     img = vgrad(size, [(0, (8, 9, 22)), (0.30, (22, 16, 38)), (0.52, (58, 30, 44)),
                        (0.64, (128, 60, 34)), (0.70, (70, 34, 28)), (1, (12, 9, 8))])
     # Ember glow on the horizon behind the castle, fading to the right.
@@ -47,10 +48,10 @@ def scene(size):
     for _ in range(420):
         x = rnd.uniform(0, w)
         y = PANEL[1] + (rnd.random() ** 1.6) * 340
-        r = rnd.choice([0.45, 0.55, 0.7, 0.9, 1.2]) * SS
+        r = rnd.choice([0.45, 0.55, 0.7, 0.9, 1.2]) * ss
         v = rnd.randint(90, 255)
-        sd.ellipse([x * SS - r, y * SS - r, x * SS + r, y * SS + r], fill=v)
-    stars = stars.resize(size, Image.BOX)
+        sd.ellipse([x * ss - r, y * ss - r, x * ss + r, y * ss + r], fill=v)
+    stars = stars.resize(sized(size), Image.BOX)
     img = over(img, paint(stars, (255, 244, 220)))
     for _ in range(14):  # a few bright stars with a small cross of light
         x, y = rnd.uniform(40, 440), rnd.uniform(90, 330)
@@ -78,10 +79,10 @@ def scene(size):
     ]
     for seed, base, rough, colour, haze in layers:
         lr = random.Random(seed)
-        line = ridge(lr, w, base, rough, 256, SS)
+        line = ridge(lr, w, base, rough, 256, ss)
         pen = Image.new("L", big, 0)
-        ImageDraw.Draw(pen).polygon(line + [(w * SS, h * SS), (0, h * SS)], fill=255)
-        mountain = pen.resize(size, Image.BOX)
+        ImageDraw.Draw(pen).polygon(line + [(w * ss, h * ss), (0, h * ss)], fill=255)
+        mountain = pen.resize(sized(size), Image.BOX)
         img = over(img, paint(mountain, colour))
         fog = smooth_noise(size, seed + 1000, (24, 12), 40, 255)
         band = vgrad(size, [(0, (0, 0, 0, 0)), (max(0, (base + 10) / h - 0.02), (0, 0, 0, 0)),
@@ -94,10 +95,10 @@ def scene(size):
     img = castle(img)
     # Foreground: a dark rise along the bottom.
     lr = random.Random(374)
-    line = ridge(lr, w, 640, 20, 256, SS)
+    line = ridge(lr, w, 640, 20, 256, ss)
     pen = Image.new("L", big, 0)
-    ImageDraw.Draw(pen).polygon(line + [(w * SS, h * SS), (0, h * SS)], fill=255)
-    img = over(img, paint(pen.resize(size, Image.BOX), (9, 7, 7)))
+    ImageDraw.Draw(pen).polygon(line + [(w * ss, h * ss), (0, h * ss)], fill=255)
+    img = over(img, paint(pen.resize(sized(size), Image.BOX), (9, 7, 7)))
     # Embers drifting up from the valley.
     er = random.Random(375)
     for _ in range(70):
@@ -106,13 +107,13 @@ def scene(size):
         ep = Pen(size, SS)
         ep.circle(x, y, r)
         m = ep.mask()
-        img = over(img, paint(m.filter(ImageFilter.GaussianBlur(2.5)), (255, 130, 40, 150)))
+        img = over(img, paint(m.filter(blur(2.5)), (255, 130, 40, 150)))
         img = over(img, paint(m, (255, 200, 120, er.randint(140, 255))))
     return img
 
 
 def castle(img):
-    size = img.size
+    size = logical_size(img)
     pen = Pen(size, SS)
     base_y = 520
     parts = [  # (x0, x1, top) of towers and walls
@@ -139,7 +140,7 @@ def castle(img):
                    (398, 456), (306, 470), (342, 462), (280, 488), (380, 486)):
         win.rrect((x, y, x + 3, y + 5), 1)
     wm = win.mask()
-    img = over(img, paint(wm.filter(ImageFilter.GaussianBlur(3)), (255, 150, 60, 220)))
+    img = over(img, paint(wm.filter(blur(3)), (255, 150, 60, 220)))
     img = over(img, paint(wm, (255, 214, 130)))
     # A banner on the highest tower.
     flag = Pen(size, SS)
@@ -150,8 +151,8 @@ def castle(img):
 
 def panel_masks(scale=SCALE):
     """Panel outline (rounded rectangle plus the medallion) and its gold border."""
-    big = (SKIN_W * scale, SKIN_H * scale)
-    s = scale
+    s = px(scale)  # raw-drawing pixels per logical pixel
+    big = (SKIN_W * s, SKIN_H * s)
     x0, y0, x1, y1 = PANEL
     mx, my, mr = MEDALLION
     rect = Image.new("L", big, 0)
@@ -173,7 +174,7 @@ def panel_masks(scale=SCALE):
     # Each outline only where it is not inside the other shape.
     border = ImageChops.lighter(ImageChops.multiply(rect_line, ImageChops.invert(disc)),
                                 ImageChops.multiply(disc_line, ImageChops.invert(rect)))
-    down = lambda m: m.resize((SKIN_W, SKIN_H), Image.BOX)
+    down = lambda m: m.resize(sized((SKIN_W, SKIN_H)), Image.BOX)
     return down(shape), down(border)
 
 
@@ -192,20 +193,20 @@ def login_skin():
     shape, border = panel_masks()
     face = scene(size)
     # Quiet the sky above and the ground below the pop-up so the frame reads clearly.
-    px, py = POPUP_AT
-    calm = Image.new("L", size, 0)
-    ImageDraw.Draw(calm).rectangle([px - 40, PANEL[1], PANEL[2], PANEL[3]], fill=255)
-    calm = calm.filter(ImageFilter.GaussianBlur(30))
+    px0, py = POPUP_AT
+    calm = new_image("L", size, 0)
+    fill_pixels(ImageDraw.Draw(calm), (px0 - 40, PANEL[1], PANEL[2], PANEL[3]), 255)
+    calm = calm.filter(blur(30))
     face = over(face, paint(scale_alpha(calm, 0.55), (10, 8, 10)))
     # The pop-up's seat: a dark bed, a thin gold line around it and corner brackets.
-    seat = (px - 6, py - 6, px + POPUP_W + 6, py + POPUP_H + 6)
+    seat = (px0 - 6, py - 6, px0 + POPUP_W + 6, py + POPUP_H + 6)
     d = ImageDraw.Draw(face)
-    d.rectangle([seat[0] - 1, seat[1] - 1, seat[2], seat[3]], fill=rgba((6, 5, 4)))
-    bed = Image.new("L", size, 0)
-    ImageDraw.Draw(bed).rectangle([seat[0], seat[1], seat[2] - 1, seat[3] - 1], fill=255)
+    fill_pixels(d, (seat[0] - 1, seat[1] - 1, seat[2], seat[3]), rgba((6, 5, 4)))
+    bed = new_image("L", size, 0)
+    fill_pixels(ImageDraw.Draw(bed), (seat[0], seat[1], seat[2] - 1, seat[3] - 1), 255)
     face = over(face, paint(bed, vgrad(size, [(0, (26, 20, 15)), (1, (16, 12, 10))])))
     d = ImageDraw.Draw(face)
-    d.rectangle([seat[0] + 2, seat[1] + 2, seat[2] - 3, seat[3] - 3], outline=rgba(GOLD_DEEP))
+    outline_pixels(d, (seat[0] + 2, seat[1] + 2, seat[2] - 3, seat[3] - 3), rgba(GOLD_DEEP))
     corners = frame_corners(size, (seat[0] + 2.5, seat[1] + 2.5, seat[2] - 2.5, seat[3] - 2.5),
                             26, 2.2)
     face = over(face, shadow_of(corners, 1.5, 220, (0, 1)))
@@ -214,7 +215,7 @@ def login_skin():
     title = "《Korvane》"
     tf = font("serif", 50)
     tm = text_mask(size, (240, 160), title, tf, anchor="mm")
-    face = over(face, paint(tm.filter(ImageFilter.GaussianBlur(10)), rgba((255, 170, 70), 150)))
+    face = over(face, paint(tm.filter(blur(10)), rgba((255, 170, 70), 150)))
     outline = text_mask(size, (240, 160), title, tf, anchor="mm", stroke=2)
     face = over(face, shadow_of(outline, 2, 255, (0, 3)))
     face = over(face, paint(outline, (30, 18, 8)))
@@ -235,24 +236,24 @@ def login_skin():
     # Medallion rising above the panel.
     face = medallion(face)
     # Vignette towards the panel edge.
-    edge = ImageChops.invert(shape.filter(ImageFilter.GaussianBlur(22)))
+    edge = ImageChops.invert(shape.filter(blur(22)))
     face = over(face, paint(scale_alpha(edge, 0.9), (0, 0, 0)))
     # Gold border with a dark line outside it.
     face = over(face, paint(border, gold_fill(size, PANEL[1], PANEL[3], GOLD_LIGHT, GOLD,
                                                 GOLD_DARK)))
     # Compose: soft shadow on a transparent ground, then the face cut to the panel shape.
-    img = Image.new("RGBA", size, (0, 0, 0, 0))
+    img = new_image("RGBA", size, (0, 0, 0, 0))
     img = over(img, shadow_of(shape, 6, 170, (0, 4)))
-    fade = Image.new("L", size, 0)
-    ImageDraw.Draw(fade).rectangle([3, 3, SKIN_W - 4, SKIN_H - 4], fill=255)
-    fade = fade.filter(ImageFilter.GaussianBlur(1.5))
+    fade = new_image("L", size, 0)
+    fill_pixels(ImageDraw.Draw(fade), (3, 3, SKIN_W - 4, SKIN_H - 4), 255)
+    fade = fade.filter(blur(1.5))
     img.putalpha(ImageChops.multiply(img.getchannel("A"), fade))
     img = over(img, paint(shape, face))
     return img
 
 
 def medallion(face):
-    size = face.size
+    size = logical_size(face)
     mx, my, mr = MEDALLION
     disc = Pen(size)
     disc.circle(mx, my, mr - 2)

@@ -60,7 +60,43 @@ std::uint8_t BrightenChannel(std::uint8_t c) {
   return static_cast<std::uint8_t>(std::min(255.0, std::floor(value + 0.5)));
 }
 
-CairoImage::CairoImage(SurfacePtr surface) : surface_(std::move(surface)) {}
+namespace {
+
+// `source` through the brightening matrix, with its device scale.
+SurfacePtr BrightenedCopy(cairo_surface_t* source) {
+  const int width = cairo_image_surface_get_width(source);
+  const int height = cairo_image_surface_get_height(source);
+  SurfacePtr result = NewSurface(width, height);
+  cairo_surface_flush(source);
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* in = Row(source, y);
+    std::uint32_t* out = Row(result.get(), y);
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t straight = Unpremultiply(in[x]);
+      std::uint32_t lit = straight & 0xFF000000u;
+      for (int shift : {16, 8, 0}) {
+        lit |= std::uint32_t{BrightenChannel(static_cast<std::uint8_t>(straight >> shift))}
+               << shift;
+      }
+      out[x] = Premultiply(lit);
+    }
+  }
+  cairo_surface_mark_dirty(result.get());
+  double sx = 1;
+  double sy = 1;
+  cairo_surface_get_device_scale(source, &sx, &sy);
+  cairo_surface_set_device_scale(result.get(), sx, sy);
+  return result;
+}
+
+}  // namespace
+
+CairoImage::CairoImage(SurfacePtr surface, SurfacePtr doubleSize)
+    : surface_(std::move(surface)), doubleSize_(std::move(doubleSize)) {
+  if (doubleSize_.get() != nullptr) {
+    cairo_surface_set_device_scale(doubleSize_.get(), 2, 2);
+  }
+}
 
 int CairoImage::Width() const {
   return cairo_image_surface_get_width(surface_.get());
@@ -79,27 +115,32 @@ std::uint32_t CairoImage::PixelAt(int x, int y) const {
 
 cairo_surface_t* CairoImage::Brightened() const {
   if (brightened_.get() == nullptr) {
-    int width = Width();
-    int height = Height();
-    SurfacePtr result = NewSurface(width, height);
-    cairo_surface_flush(surface_.get());
-    for (int y = 0; y < height; ++y) {
-      const std::uint32_t* in = Row(surface_.get(), y);
-      std::uint32_t* out = Row(result.get(), y);
-      for (int x = 0; x < width; ++x) {
-        std::uint32_t straight = Unpremultiply(in[x]);
-        std::uint32_t lit = straight & 0xFF000000u;
-        for (int shift : {16, 8, 0}) {
-          lit |= std::uint32_t{BrightenChannel(static_cast<std::uint8_t>(straight >> shift))}
-                 << shift;
-        }
-        out[x] = Premultiply(lit);
-      }
-    }
-    cairo_surface_mark_dirty(result.get());
-    brightened_ = std::move(result);
+    brightened_ = BrightenedCopy(surface_.get());
   }
   return brightened_.get();
+}
+
+cairo_surface_t* CairoImage::SurfaceFor(double deviceScale, bool brightened) const {
+  if (ImageScaleFor(deviceScale, HasDoubleSize()) == 1) {
+    return brightened ? Brightened() : Surface();
+  }
+  if (!brightened) {
+    return doubleSize_.get();
+  }
+  if (brightenedDouble_.get() == nullptr) {
+    brightenedDouble_ = BrightenedCopy(doubleSize_.get());
+  }
+  return brightenedDouble_.get();
+}
+
+double DeviceScaleOf(cairo_t* cr) {
+  double sx = 1;
+  double sy = 1;
+  cairo_surface_get_device_scale(cairo_get_group_target(cr), &sx, &sy);
+  double ux = 1;
+  double uy = 0;
+  cairo_user_to_device_distance(cr, &ux, &uy);
+  return sx * std::hypot(ux, uy);
 }
 
 std::unique_ptr<CairoImage> ImageFromSurface(cairo_surface_t* source, int width, int height) {
@@ -143,6 +184,21 @@ std::unique_ptr<CairoImage> DecodePngBytes(std::span<const std::uint8_t> bytes) 
                           cairo_image_surface_get_height(decoded.get()));
 }
 
+std::unique_ptr<CairoImage> DecodeScaledPngBytes(std::span<const std::uint8_t> bytes,
+                                                 std::span<const std::uint8_t> doubleSize) {
+  std::unique_ptr<CairoImage> image = DecodePngBytes(bytes);
+  if (image == nullptr || doubleSize.empty()) {
+    return image;
+  }
+  std::unique_ptr<CairoImage> larger = DecodePngBytes(doubleSize);
+  if (larger == nullptr || larger->Width() != 2 * image->Width() ||
+      larger->Height() != 2 * image->Height()) {
+    return image;
+  }
+  return std::make_unique<CairoImage>(SurfacePtr(cairo_surface_reference(image->Surface())),
+                                      SurfacePtr(cairo_surface_reference(larger->Surface())));
+}
+
 std::unique_ptr<CairoImage> ImageFromPixels(int width, int height,
                                             std::span<const std::uint32_t> argb) {
   if (width <= 0 || height <= 0 ||
@@ -164,13 +220,28 @@ std::unique_ptr<CairoImage> ImageFromPixels(int width, int height,
   return std::make_unique<CairoImage>(std::move(surface));
 }
 
+std::unique_ptr<CairoImage> ScaledImageFromPixels(int width, int height,
+                                                  std::span<const std::uint32_t> argb,
+                                                  std::span<const std::uint8_t> doubleSizePng) {
+  std::unique_ptr<CairoImage> image = ImageFromPixels(width, height, argb);
+  if (image == nullptr || doubleSizePng.empty()) {
+    return image;
+  }
+  std::unique_ptr<CairoImage> larger = DecodePngBytes(doubleSizePng);
+  if (larger == nullptr || larger->Width() != 2 * width || larger->Height() != 2 * height) {
+    return image;
+  }
+  return std::make_unique<CairoImage>(SurfacePtr(cairo_surface_reference(image->Surface())),
+                                      SurfacePtr(cairo_surface_reference(larger->Surface())));
+}
+
 void CairoPainter::DrawImage(const Image* image, Point at, ImageEffect effect) {
   const auto* cairoImage = dynamic_cast<const CairoImage*>(image);
   if (cairoImage == nullptr) {
     return;
   }
   cairo_surface_t* source =
-      effect == ImageEffect::kBrighten ? cairoImage->Brightened() : cairoImage->Surface();
+      cairoImage->SurfaceFor(DeviceScaleOf(cr_), effect == ImageEffect::kBrighten);
   cairo_save(cr_);
   cairo_set_source_surface(cr_, source, at.x, at.y);
   cairo_rectangle(cr_, at.x, at.y, image->Width(), image->Height());
@@ -184,7 +255,8 @@ void CairoPainter::FillTexture(const Image* image, const Rect& area, Point origi
     return;
   }
   cairo_save(cr_);
-  CairoPatternPtr pattern(cairo_pattern_create_for_surface(cairoImage->Surface()));
+  CairoPatternPtr pattern(
+      cairo_pattern_create_for_surface(cairoImage->SurfaceFor(DeviceScaleOf(cr_), false)));
   cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
   cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_NEAREST);
   cairo_matrix_t matrix;
@@ -416,15 +488,43 @@ Size CairoPainter::MeasureString(const std::string& text, const FontStyle& font,
   return {box.width, box.height};
 }
 
-CairoCanvas::CairoCanvas(Size size)
+namespace {
+
+SurfacePtr ScaledSurface(Size size, int scale) {
+  SurfacePtr surface = NewSurface(size.width * scale, size.height * scale);
+  cairo_surface_set_device_scale(surface.get(), scale, scale);
+  return surface;
+}
+
+}  // namespace
+
+CairoCanvas::CairoCanvas(Size size, int scale)
     : size_{std::max(size.width, 1), std::max(size.height, 1)},
-      surface_(NewSurface(size_.width, size_.height)),
+      scale_(std::clamp(scale, 1, 2)),
+      surface_(ScaledSurface(size_, scale_)),
       cr_(cairo_create(surface_.get())),
       painter_(cr_.get()) {}
 
 std::unique_ptr<Image> CairoCanvas::Snapshot() const {
   cairo_surface_flush(surface_.get());
-  return ImageFromSurface(surface_.get(), size_.width, size_.height);
+  if (scale_ == 1) {
+    return ImageFromSurface(surface_.get(), size_.width, size_.height);
+  }
+  // The 2x drawing as it is, and its 1x reduction for 1x targets and shapes.
+  std::unique_ptr<CairoImage> reduced = ImageFromSurface(surface_.get(), size_.width, size_.height);
+  SurfacePtr copy = ScaledSurface(size_, scale_);
+  if (reduced == nullptr || cairo_surface_status(copy.get()) != CAIRO_STATUS_SUCCESS) {
+    return nullptr;
+  }
+  {
+    CairoPtr cr(cairo_create(copy.get()));  // same scale on both sides: a pixel copy
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr.get(), surface_.get(), 0, 0);
+    cairo_paint(cr.get());
+  }
+  cairo_surface_flush(copy.get());
+  return std::make_unique<CairoImage>(SurfacePtr(cairo_surface_reference(reduced->Surface())),
+                                      std::move(copy));
 }
 
 }  // namespace kv::platform

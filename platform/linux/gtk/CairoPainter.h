@@ -15,26 +15,47 @@
 
 namespace kv::platform {
 
-// An immutable ARGB32 (premultiplied) picture.
+// An immutable ARGB32 (premultiplied) picture, optionally with the same
+// picture drawn at twice the size (device scale 2 set on that surface, so it
+// lands on a target at the image's logical size).
 class CairoImage final : public Image {
  public:
-  explicit CairoImage(SurfacePtr surface);
+  explicit CairoImage(SurfacePtr surface, SurfacePtr doubleSize = {});
   int Width() const override;
   int Height() const override;
+  // The 1x picture: its pixels are the logical pixels (shapes, tests).
   cairo_surface_t* Surface() const { return surface_.get(); }
+  bool HasDoubleSize() const { return doubleSize_.get() != nullptr; }
   // The straight-alpha 0xAARRGGBB value of one pixel (for tests and shaping).
   std::uint32_t PixelAt(int x, int y) const;
   // The same picture through the brightening matrix (made once, kept).
   cairo_surface_t* Brightened() const;
+  // The drawing for a target of `deviceScale` (ImageScaleFor), brightened or not.
+  cairo_surface_t* SurfaceFor(double deviceScale, bool brightened) const;
 
  private:
   SurfacePtr surface_;
+  SurfacePtr doubleSize_;
   mutable SurfacePtr brightened_;
+  mutable SurfacePtr brightenedDouble_;
 };
 
+// Device pixels per user-space unit of what `cr` draws on: the target's device
+// scale (2 on a GDK_SCALE=2 window) times the current transformation's scale.
+double DeviceScaleOf(cairo_t* cr);
+
 std::unique_ptr<CairoImage> DecodePngBytes(std::span<const std::uint8_t> bytes);
+// `bytes` with `doubleSize` as its HiDPI drawing (left out when it is not a PNG of
+// exactly twice the size); null when `bytes` is not a PNG.
+std::unique_ptr<CairoImage> DecodeScaledPngBytes(std::span<const std::uint8_t> bytes,
+                                                 std::span<const std::uint8_t> doubleSize);
 std::unique_ptr<CairoImage> ImageFromPixels(int width, int height,
                                             std::span<const std::uint32_t> argb);
+// The same with the PNG `doubleSizePng` as its HiDPI drawing (left out unless it
+// decodes to 2 * width by 2 * height pixels).
+std::unique_ptr<CairoImage> ScaledImageFromPixels(int width, int height,
+                                                  std::span<const std::uint32_t> argb,
+                                                  std::span<const std::uint8_t> doubleSizePng);
 // A copy of `source` (any cairo surface) as an image.
 std::unique_ptr<CairoImage> ImageFromSurface(cairo_surface_t* source, int width, int height);
 
@@ -60,9 +81,11 @@ class CairoPainter final : public Painter {
   cairo_t* cr_;
 };
 
+// A canvas of `size` logical pixels drawn at `scale` device pixels per logical
+// pixel; at scale 2 its snapshot holds both the 2x drawing and a 1x reduction.
 class CairoCanvas final : public Canvas {
  public:
-  explicit CairoCanvas(Size size);
+  explicit CairoCanvas(Size size, int scale = 1);
   CairoCanvas(const CairoCanvas&) = delete;
   CairoCanvas& operator=(const CairoCanvas&) = delete;
   Size GetSize() const override { return size_; }
@@ -72,6 +95,7 @@ class CairoCanvas final : public Canvas {
 
  private:
   Size size_;
+  int scale_;
   SurfacePtr surface_;
   CairoPtr cr_;  // draws on surface_; goes before it
   CairoPainter painter_;

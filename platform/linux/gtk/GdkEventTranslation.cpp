@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 
+#include <algorithm>
+
 #include "platform/Keys.h"
 #include "platform/linux/gtk/KeyCodes.h"
 #include "platform/linux/gtk/X11ErrorTrap.h"
@@ -59,7 +61,8 @@ WindowState StateOf(GdkWindowState state) {
                                                  : WindowState::kNormal;
 }
 
-// The window manager's own (synthetic) reports give the screen place. A real
+// The window manager's own (synthetic) reports give the screen place (GDK has
+// turned them into logical pixels). A real
 // one gives the place in the parent, the frame once the window is managed, so
 // the server is asked; but only while the window shows: while the manager
 // frames a window, the frame sits at the screen's corner until it is placed
@@ -82,7 +85,9 @@ std::optional<Point> ScreenPlaceOf(const GdkEventConfigure* event) {
     int y = 0;
     ::Window child = 0;
     if (XTranslateCoordinates(xdisplay, xid, attributes.root, 0, 0, &x, &y, &child) != 0) {
-      place = Point{x, y};
+      // The server counts device pixels; GDK and the launcher logical ones.
+      const int scale = std::max(1, gdk_window_get_scale_factor(event->window));
+      place = Point{x / scale, y / scale};
     }
   }
   return place;

@@ -93,13 +93,28 @@ std::unique_ptr<Image> GtkGui::DecodePng(std::span<const std::uint8_t> bytes) {
   return DecodePngBytes(bytes);
 }
 
+std::unique_ptr<Image> GtkGui::DecodeScaledPng(std::span<const std::uint8_t> bytes,
+                                               std::span<const std::uint8_t> doubleSize) {
+  return DecodeScaledPngBytes(bytes, doubleSize);
+}
+
 std::unique_ptr<Image> GtkGui::CreateImage(int width, int height,
                                            std::span<const std::uint32_t> argb) {
   return ImageFromPixels(width, height, argb);
 }
 
+std::unique_ptr<Image> GtkGui::CreateScaledImage(int width, int height,
+                                                 std::span<const std::uint32_t> argb,
+                                                 std::span<const std::uint8_t> doubleSizePng) {
+  return ScaledImageFromPixels(width, height, argb, doubleSizePng);
+}
+
 std::unique_ptr<Canvas> GtkGui::CreateCanvas(Size size) {
-  return std::make_unique<CairoCanvas>(size);
+  // Windows of this display are drawn at the monitor's scale (GDK_SCALE); a
+  // canvas that ends up on one is drawn at that scale too.
+  GdkMonitor* monitor = initialized_ ? PrimaryMonitor() : nullptr;
+  return std::make_unique<CairoCanvas>(
+      size, monitor != nullptr ? gdk_monitor_get_scale_factor(monitor) : 1);
 }
 
 Size GtkGui::ScreenSize() {

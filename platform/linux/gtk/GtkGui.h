@@ -37,8 +37,13 @@ class GtkGui final : public Gui {
   std::unique_ptr<WebView> MakeWebView(Window& host, WebViewEvents& events,
                                        const WebViewOptions& options) override;
   std::unique_ptr<Image> DecodePng(std::span<const std::uint8_t> bytes) override;
+  std::unique_ptr<Image> DecodeScaledPng(std::span<const std::uint8_t> bytes,
+                                         std::span<const std::uint8_t> doubleSize) override;
   std::unique_ptr<Image> CreateImage(int width, int height,
                                      std::span<const std::uint32_t> argb) override;
+  std::unique_ptr<Image> CreateScaledImage(int width, int height,
+                                           std::span<const std::uint32_t> argb,
+                                           std::span<const std::uint8_t> doubleSizePng) override;
   std::unique_ptr<Canvas> CreateCanvas(Size size) override;
   Size ScreenSize() override;
   Rect WorkArea() override;

@@ -95,16 +95,18 @@ bool WindowShape::PaintAlphaImage(cairo_t* cr) const {
   if (alphaImage_ == nullptr) {
     return false;
   }
+  // The drawing that fits the window's scale; the shape comes from the 1x one.
+  cairo_surface_t* picture = alphaImage_->SurfaceFor(DeviceScaleOf(cr), false);
   cairo_save(cr);
   if (Composited()) {
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, alphaImage_->Surface(), 0, 0);
+    cairo_set_source_surface(cr, picture, 0, 0);
     cairo_paint(cr);
   } else {
     // Shaped from the alpha channel; what remains is drawn over opaque black.
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
-    cairo_set_source_surface(cr, alphaImage_->Surface(), 0, 0);
+    cairo_set_source_surface(cr, picture, 0, 0);
     cairo_paint(cr);
   }
   cairo_restore(cr);
