@@ -1,0 +1,217 @@
+"""The ordinary launch in a Wayland session: a headless Weston with XWayland,
+the launcher started as by default (on XWayland): the login page revealed
+after the version check, the login, and the game page in the main window
+below its title strip. Nothing here asks an X server about windows: the
+places come from Weston's screenshots, the navigation from the sites' own
+logs."""
+
+import http.server
+import os
+import subprocess
+import threading
+import unittest
+
+import kvtest
+import logintest as lt
+import weston
+from xdisplay import wait_for
+
+SOURCE_DIR = lt.SOURCE_DIR
+# The login page's colour; shown through the pop-up's 250/255 opacity.
+PAGE_COLOUR = (40, 170, 110)
+PAGE_LEFT, PAGE_TOP, PAGE_WIDTH, PAGE_HEIGHT = lt.PAGE_AREA
+TITLE_LEFT_IMAGE = os.path.join(SOURCE_DIR, "res", "png", "203.png")
+SKIN_IMAGE = os.path.join(SOURCE_DIR, "res", "png", "319.png")
+GAME_REQUEST = "GET /game/play?play_gamecode="
+
+LOGIN_PAGE = """<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>login</title>
+<style>html, body { margin: 0; height: 100%%; background: rgb%s; }</style></head>
+<body>
+<form id="login" method="post" action="%s/login/lorvik/check">
+<input type="hidden" name="account" value="player1">
+<input type="hidden" name="password" value="korvane123">
+<input type="hidden" name="server" value="1">
+</form>
+<script>
+ // Logs in once the test says so: the player's typing, without an input device.
+ (function ask() {
+   fetch('/go').then(function (r) { return r.text(); }).then(function (answer) {
+     if (answer === 'go') { document.getElementById('login').submit(); }
+     else { setTimeout(ask, 100); }
+   }, function () { setTimeout(ask, 100); });
+ })();
+</script></body></html>
+"""
+
+
+class LoginPage:
+    """Serves LOGIN_PAGE (posting to the demo site) on loopback; its '/go'
+    answers "go" once go() was called."""
+
+    def __init__(self, site_base):
+        self.released = threading.Event()
+        self.requests = []
+        page = (LOGIN_PAGE % (PAGE_COLOUR, site_base)).encode("utf-8")
+        owner = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                owner.requests.append(self.path)
+                body = (b"go" if owner.released.is_set() else b"wait") if self.path == "/go" \
+                    else page
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Cache-Control", "no-store")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        self.url = "http://127.0.0.1:%d%s" % (self.server.server_address[1], lt.LOGIN_PATH)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def go(self):
+        self.released.set()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def rgba_rows(path):
+    """(width, height, bytes RGBA) of a PNG file."""
+    size = subprocess.run(["identify", "-format", "%w %h", path], check=True,
+                          capture_output=True, text=True).stdout.split()
+    raw = subprocess.run(["convert", path, "-depth", "8", "rgba:-"], check=True,
+                         capture_output=True).stdout
+    return int(size[0]), int(size[1]), raw
+
+
+def close(a, b, tolerance):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+class OrdinaryLaunchInWeston(unittest.TestCase):
+    def setUp(self):
+        kvtest.require_binaries(self)
+        self.compositor = weston.Weston()
+        self.addCleanup(self.compositor.stop)
+        self.site = lt.DemoSite()
+        self.addCleanup(self.site.stop)
+        self.versions = lt.VersionServer("0")
+        self.versions.release()
+        self.addCleanup(self.versions.stop)
+        self.page = LoginPage(self.site.base)
+        self.addCleanup(self.page.stop)
+        self.sandbox = lt.LoginSandbox("weston")
+        self.addCleanup(self.sandbox.cleanup)
+
+    def launch(self, backend):
+        env = self.compositor.client_env(self.sandbox.env, backend)
+        launcher = lt.Launcher(self.sandbox, self.page.url, self.versions.base, env=env)
+        self.addCleanup(launcher.stop)
+        return launcher
+
+    def wait_for_login_page(self, name):
+        """The screenshot showing the revealed login page, and the page's box."""
+        def shown():
+            screen = self.compositor.screenshot(name)
+            box = screen.find_box(PAGE_COLOUR)
+            return (screen, box) if box and box[2:] == (PAGE_WIDTH, PAGE_HEIGHT) else None
+        return wait_for(shown, 30, "the login page in the pop-up")
+
+    def check_login_window(self, screen, page_box):
+        popup = (page_box[0] - PAGE_LEFT, page_box[1] - PAGE_TOP)
+        login = (popup[0] - lt.POPUP_OFFSET[0], popup[1] - lt.POPUP_OFFSET[1])
+        # The pop-up's own picture above the page (bitmap 318, at 250/255).
+        background = lt.popup_background()
+        band = [(x, y) for y in range(2, PAGE_TOP - 2, 9) for x in range(0, 600, 37)]
+        off = [(x, y) for x, y in band
+               if not close(screen.pixel(popup[0] + x, popup[1] + y), background[y][x], 12)]
+        self.assertLess(len(off), len(band) // 10, "the pop-up's band at %s: %s" % (popup, off))
+        # The skin outside the pop-up: opaque pixels are the skin's, fully
+        # transparent ones show the desktop behind (per-pixel alpha).
+        width, height, skin = rgba_rows(SKIN_IMAGE)
+        opaque_wrong = transparent_wrong = opaque = transparent = 0
+        for y in range(0, height, 7):
+            for x in range(0, width, 7):
+                if lt.POPUP_OFFSET[0] <= x < lt.POPUP_OFFSET[0] + lt.POPUP_SIZE[0] and \
+                        lt.POPUP_OFFSET[1] <= y < lt.POPUP_OFFSET[1] + lt.POPUP_SIZE[1]:
+                    continue
+                sx, sy = login[0] + x, login[1] + y
+                if not (0 <= sx < screen.width and 0 <= sy < screen.height):
+                    continue
+                at = (y * width + x) * 4
+                alpha = skin[at + 3]
+                if alpha == 255:
+                    opaque += 1
+                    opaque_wrong += not close(screen.pixel(sx, sy), skin[at:at + 3], 4)
+                elif alpha == 0:
+                    transparent += 1
+                    transparent_wrong += not close(screen.pixel(sx, sy), weston.BACKGROUND, 2)
+        self.assertGreater(opaque, 1000)
+        self.assertGreater(transparent, 20)
+        # The version label is drawn into the skin near its lower right corner.
+        self.assertLess(opaque_wrong, opaque // 100, "skin pixels at %s" % (login,))
+        self.assertEqual(transparent_wrong, 0, "see-through pixels of the skin at %s" % (login,))
+
+    def wait_for_game(self, name):
+        """The screenshot with the main window's title strip (image 203 at the
+        left edge) above a drawn page; the strip's top."""
+        width, height, title = rgba_rows(TITLE_LEFT_IMAGE)
+        row = height // 2
+        expected = [title[(row * width + x) * 4:(row * width + x) * 4 + 3]
+                    for x in range(min(width, 60))]
+
+        def drawn():
+            screen = self.compositor.screenshot(name)
+            if screen.find_box(PAGE_COLOUR, step=8):
+                return None  # the login window is still there
+            for y in range(row, screen.height - 100):
+                if all(close(screen.pixel(x, y), expected[x], 3) for x in range(len(expected))):
+                    top = y - row
+                    colours = screen.colours(10, top + 40, screen.width - 20,
+                                             screen.height - top - 50, step=23)
+                    # Drawn all over: nothing of the desktop shows through.
+                    if len(colours) > 50 and weston.BACKGROUND not in colours:
+                        return screen, top
+                    return None
+            return None
+        return wait_for(drawn, 30, "the game page in the main window")
+
+    def run_ordinary_launch(self, backend, label, placed_by_launcher):
+        """`placed_by_launcher`: the pop-up's place over the login window is the
+        launcher's own (natively it is part of the login window's surface). On
+        XWayland under Weston it is not: Weston's X window manager places
+        managed X11 windows itself, whatever place they ask for."""
+        launcher = self.launch(backend)
+        screen, box = self.wait_for_login_page(label + "-login.png")
+        self.assertIn("Finish Update.", self.sandbox.log_messages())
+        if placed_by_launcher:
+            self.check_login_window(screen, box)
+        self.assertNotIn(GAME_REQUEST, self.site.log())
+
+        self.page.go()
+        wait_for(lambda: GAME_REQUEST in self.site.log(), 30, "the game page request")
+        _, top = self.wait_for_game(label + "-game.png")
+        self.assertEqual(top, 0, "maximised: the strip at the top of the screen")
+        log = self.site.log()
+        self.assertIn("login accepted for 'player1'", log)
+        self.assertEqual(log.count(GAME_REQUEST), 1,
+                         "loaded once, by the main window: the login page's navigation was "
+                         "cancelled")
+        self.assertIsNone(launcher.process.poll(), launcher.output())
+        return launcher
+
+    def test_through_xwayland_by_default(self):
+        launcher = self.run_ordinary_launch(None, "weston-xwayland", False)
+        self.assertNotIn("natively on Wayland", launcher.output())
+
+
+if __name__ == "__main__":
+    unittest.main()
