@@ -1,9 +1,12 @@
-"""The ordinary launch in a Wayland session: a headless Weston with XWayland,
-the launcher started as by default (on XWayland): the login page revealed
-after the version check, the login, and the game page in the main window
-below its title strip. Nothing here asks an X server about windows: the
-places come from Weston's screenshots, the navigation from the sites' own
-logs."""
+"""The ordinary launch in a Wayland session: a headless Weston with XWayland.
+Once as the launcher starts by default (on XWayland) and once natively
+(GDK_BACKEND=wayland): the login window with its per-pixel-alpha skin, the
+pop-up at its offset (natively a part of the login window's own surface), the
+login page revealed after the version check, the login, and the game page in
+the main window below its title strip. Nothing here asks an X server about
+windows: the places come from Weston's screenshots, the navigation from the
+sites' own logs. The game window mode, which needs another program's X11
+window, ends with its reason natively."""
 
 import http.server
 import os
@@ -211,6 +214,25 @@ class OrdinaryLaunchInWeston(unittest.TestCase):
     def test_through_xwayland_by_default(self):
         launcher = self.run_ordinary_launch(None, "weston-xwayland", False)
         self.assertNotIn("natively on Wayland", launcher.output())
+
+    def test_natively_with_gdk_backend_wayland(self):
+        launcher = self.run_ordinary_launch("wayland", "weston-native", True)
+        self.assertIn("Running natively on Wayland", launcher.output())
+
+
+class GameWindowModeInWeston(unittest.TestCase):
+    def test_ends_with_its_reason_natively(self):
+        kvtest.require_binaries(self)
+        compositor = weston.Weston()
+        self.addCleanup(compositor.stop)
+        with lt.LoginSandbox("weston-gamewnd") as sandbox:
+            env = compositor.client_env(sandbox.env, "wayland")
+            result = kvtest.run(kvtest.KORVANE_BIN,
+                                ["-frameWnd=4194305 -gameurl=http://127.0.0.1:9/"], env, timeout=30)
+        self.assertGreaterEqual(result.code, 0, result)
+        self.assertIn("on Wayland no program can reach or embed another program's window",
+                      result.stderr)
+        self.assertNotIn("korvane-CRITICAL", result.stderr)
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@
 #include "platform/AppIdentity.h"
 #include "platform/Keys.h"
 #include "platform/linux/gtk/CairoPainter.h"
+#include "platform/linux/gtk/DisplayKind.h"
 #include "platform/linux/gtk/GtkWebViewImpl.h"
 #include "platform/linux/gtk/GtkWindowImpl.h"
 #include "platform/linux/gtk/KeyCodes.h"
@@ -66,7 +67,7 @@ GtkGui::~GtkGui() {
   if (retiredViewTimer_ != 0) {
     g_source_remove(retiredViewTimer_);
   }
-  if (initialized_) {
+  if (initialized_ && IsX11Display()) {
     gdk_window_remove_filter(nullptr, reinterpret_cast<GdkFilterFunc>(&GtkGui::FilterXEvent), this);
   }
 }
@@ -75,17 +76,29 @@ bool GtkGui::Initialize() {
   if (initialized_) {
     return true;
   }
-  // The launcher draws on X11 (window ids, shapes, XGrabKey).
-  gdk_set_allowed_backends("x11");
+  // X11 first (an X server, or XWayland in a Wayland session): every
+  // behaviour of the launcher is there. Natively on Wayland when no X server
+  // answers, or when the user chose a backend with GDK_BACKEND, which is kept.
+  const char* chosen = g_getenv("GDK_BACKEND");
+  if (chosen == nullptr || *chosen == '\0') {
+    gdk_set_allowed_backends("x11,wayland");
+  }
   // Every window gets the same WM_CLASS, whatever the executable is called
   // (the installed copy, the update download, the uninstaller's temporary
   // copy), matching the StartupWMClass of the launcher's desktop entries.
   g_set_prgname(kWindowInstanceName);
   gdk_set_program_class(kWindowClassName);
-  if (gtk_init_check(nullptr, nullptr) == FALSE || XDisplay() == nullptr) {
+  if (gtk_init_check(nullptr, nullptr) == FALSE || gdk_display_get_default() == nullptr) {
     return false;
   }
-  gdk_window_add_filter(nullptr, reinterpret_cast<GdkFilterFunc>(&GtkGui::FilterXEvent), this);
+  if (IsX11Display()) {
+    gdk_window_add_filter(nullptr, reinterpret_cast<GdkFilterFunc>(&GtkGui::FilterXEvent), this);
+  } else {
+    g_log("korvane", G_LOG_LEVEL_MESSAGE,
+          "Running natively on Wayland (%s): no global hotkeys, no windows inside other "
+          "programs' windows.",
+          gdk_display_get_name(gdk_display_get_default()));
+  }
   initialized_ = true;
   return true;
 }
@@ -184,7 +197,11 @@ bool GtkGui::HasInputFocus() {
 
 bool GtkGui::WindowExists(NativeWindowId target) {
   Display* display = XDisplay();
-  if (display == nullptr || target <= 0) {
+  if (display == nullptr) {
+    ReportNoForeignWindows(target);
+    return false;
+  }
+  if (target <= 0) {
     return false;
   }
   X11ErrorTrap trap(gdk_display_get_default());
@@ -211,8 +228,22 @@ std::optional<Size> GtkGui::WindowClientSize(NativeWindowId target) {
 
 std::unique_ptr<WindowProbe> GtkGui::MakeWindowProbe() {
   GdkDisplay* display = gdk_display_get_default();
-  return std::make_unique<XcbWindowProbe>(display != nullptr ? gdk_display_get_name(display)
-                                                             : nullptr);
+  if (!IsX11Display(display)) {
+    return std::make_unique<XcbWindowProbe>();
+  }
+  return std::make_unique<XcbWindowProbe>(gdk_display_get_name(display));
+}
+
+// Windows of other processes are X11 windows; a Wayland client cannot reach
+// them. Said once, so that a mode that needs them ends with a reason.
+void GtkGui::ReportNoForeignWindows(NativeWindowId target) {
+  if (!foreignWindowsReported_) {
+    foreignWindowsReported_ = true;
+    g_log("korvane", G_LOG_LEVEL_WARNING,
+          "Window 0x%llx belongs to another program: on Wayland no program can reach or "
+          "embed another program's window; run the launcher on X11 (XWayland) for that.",
+          static_cast<unsigned long long>(target));
+  }
 }
 
 bool GtkGui::SendWindowMessage(NativeWindowId target, int message, std::int64_t param) {

@@ -22,7 +22,8 @@ struct WebFolders {
   std::filesystem::path cache;
 };
 
-// The GTK 3 / WebKitGTK 4.1 / X11 implementation of the window system.
+// The GTK 3 / WebKitGTK 4.1 implementation of the window system: on X11
+// (XWayland included), or natively on Wayland with what Wayland allows.
 class GtkGui final : public Gui {
  public:
   explicit GtkGui(WebFolders webFolders);
@@ -78,9 +79,11 @@ class GtkGui final : public Gui {
   // The X input focus is on one of this program's windows.
   bool HasInputFocus();
   void GrabVariants(const Hotkey& hotkey, bool grab);
+  void ReportNoForeignWindows(NativeWindowId target);
 
   const WebFolders webFolders_;
   bool initialized_ = false;
+  bool foreignWindowsReported_ = false;
   std::vector<GtkWindowImpl*> windows_;
   std::vector<Hotkey> hotkeys_;
   GObjectPtr<WebKitWebContext> webContext_;

@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "platform/Keys.h"
+#include "platform/linux/gtk/DisplayKind.h"
 #include "platform/linux/gtk/GdkEventTranslation.h"
+#include "platform/linux/gtk/GtkSurfacePart.h"
 
 namespace kv::platform {
 
@@ -55,7 +57,11 @@ GtkTopWindow::~GtkTopWindow() {
   g_signal_handlers_disconnect_by_data(window_.get(), this);
 }
 
+// Window ids are X11's; a Wayland surface has none another program could use.
 NativeWindowId GtkTopWindow::Handle() const {
+  if (!IsX11Display(gtk_widget_get_display(window_.get()))) {
+    return 0;
+  }
   gtk_widget_realize(window_.get());
   GdkWindow* gdkWindow = gtk_widget_get_window(window_.get());
   if (gdkWindow == nullptr || !gdk_window_ensure_native(gdkWindow)) {
@@ -128,13 +134,18 @@ Point GtkTopWindow::PlaceOf(const GdkEventConfigure* event) const {
   return ScreenPlaceOf(event).value_or(Point{rect_.x, rect_.y});
 }
 
-gboolean GtkTopWindow::OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+gboolean GtkTopWindow::OnKey(GtkWidget* widget, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<GtkTopWindow*>(data);
   int key = PortableKeyOf(event);
   if (key == 0) {
     return FALSE;
   }
   const int modifiers = ModifiersOf(event->state);
+  // A pop-up that is part of this window (Wayland) sees its keys first, as
+  // its own window would.
+  if (GtkSurfacePart* part = GtkSurfacePart::KeyTargetIn(widget)) {
+    return part->TakeKey(key, modifiers) ? TRUE : FALSE;
+  }
   if (self->events_.OnKeyDown(key, modifiers)) {
     return TRUE;
   }

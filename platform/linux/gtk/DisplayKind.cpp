@@ -1,0 +1,20 @@
+#include "platform/linux/gtk/DisplayKind.h"
+
+#include <gdk/gdkwayland.h>
+#include <gdk/gdkx.h>
+
+namespace kv::platform {
+
+bool IsX11Display(GdkDisplay* display) {
+  if (display == nullptr) {
+    display = gdk_display_get_default();
+  }
+  return display != nullptr && GDK_IS_X11_DISPLAY(display);
+}
+
+bool IsWaylandDisplay() {
+  GdkDisplay* display = gdk_display_get_default();
+  return display != nullptr && GDK_IS_WAYLAND_DISPLAY(display);
+}
+
+}  // namespace kv::platform
