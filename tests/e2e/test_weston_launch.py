@@ -49,13 +49,13 @@ LOGIN_PAGE = """<!DOCTYPE html>
 
 
 class LoginPage:
-    """Serves LOGIN_PAGE (posting to the demo site) on loopback; its '/go'
-    answers "go" once go() was called."""
+    """Serves `template` (LOGIN_PAGE: posting to the demo site) on loopback;
+    its '/go' answers "go" once go() was called."""
 
-    def __init__(self, site_base):
+    def __init__(self, site_base, template=LOGIN_PAGE):
         self.released = threading.Event()
         self.requests = []
-        page = (LOGIN_PAGE % (PAGE_COLOUR, site_base)).encode("utf-8")
+        page = (template % (PAGE_COLOUR, site_base)).encode("utf-8")
         owner = self
 
         class Handler(http.server.BaseHTTPRequestHandler):

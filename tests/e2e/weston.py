@@ -40,8 +40,46 @@ SESSION_VARIABLES = ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "GDK_BACKEN
                      "XDG_RUNTIME_DIR", "XAUTHORITY")
 
 
+class XServer:
+    """An Xvfb of its own (the display number comes back through -displayfd),
+    for a Weston that runs as its client. Its screen is larger than Weston's
+    window at its top left corner by MARGIN: Weston follows the pointer only
+    after it has entered the window, so a driver starts it outside."""
+
+    MARGIN = 100
+
+    def __init__(self, width=SCREEN[0] + MARGIN, height=SCREEN[1] + MARGIN):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end, "rb") as announced:
+            number = announced.readline().strip()
+        if not number:
+            self.stop()
+            raise AssertionError("Xvfb did not start")
+        self.display = ":" + number.decode("ascii")
+
+    def env(self):
+        env = {k: v for k, v in os.environ.items() if k not in SESSION_VARIABLES}
+        env["DISPLAY"] = self.display
+        return env
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+
+
 class Weston:
-    def __init__(self, width=SCREEN[0], height=SCREEN[1]):
+    """`x_display`: instead of the headless backend, Weston runs as a client of
+    that X server, filling its screen, and takes its pointer and keyboard,
+    which xdotool drives there (the headless backend has no input devices)."""
+
+    def __init__(self, width=SCREEN[0], height=SCREEN[1], x_display=None):
         os.makedirs(OUTPUT, exist_ok=True)
         self.folder = tempfile.mkdtemp(prefix="kv-weston-", dir=OUTPUT)
         self.runtime = os.path.join(self.folder, "runtime")
@@ -53,9 +91,13 @@ class Weston:
             f.write(CONFIG)
         env = {k: v for k, v in os.environ.items() if k not in SESSION_VARIABLES}
         env["XDG_RUNTIME_DIR"] = self.runtime
+        backend = "headless-backend.so"
+        if x_display is not None:
+            env["DISPLAY"] = x_display
+            backend = "x11-backend.so"
         self._stderr = open(os.path.join(self.folder, "weston.err"), "wb")
         self.process = subprocess.Popen(
-            ["weston", "--backend=headless-backend.so", "--use-pixman",
+            ["weston", "--backend=" + backend, "--use-pixman",
              "--width=%d" % width, "--height=%d" % height, "--socket=" + self.socket,
              "--idle-time=0", "--xwayland", "--debug", "--config=" + config,
              "--log=" + self.log_path],
@@ -130,6 +172,17 @@ class WestonScreen(xdisplay.Screenshot):
         raw = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], check=True,
                              capture_output=True).stdout
         self.width, self.height, self.data = xdisplay._ppm(raw)  # pylint: disable=protected-access
+
+    def find_row(self, pixels, start=0):
+        """(x, y) of the first exact run of `pixels` (RGB triples) at or after
+        byte offset `start`, or None."""
+        needle = bytes(channel for pixel in pixels for channel in pixel)
+        at = self.data.find(needle, start)
+        while at >= 0 and at % 3:
+            at = self.data.find(needle, at + 1)
+        if at < 0:
+            return None
+        return (at // 3) % self.width, (at // 3) // self.width
 
     def find_box(self, colour, tolerance=10, step=4):
         """(x, y, width, height) of the pixels within `tolerance` of `colour`,
