@@ -25,7 +25,9 @@ PAGE_COLOUR = (40, 170, 110)
 PAGE_LEFT, PAGE_TOP, PAGE_WIDTH, PAGE_HEIGHT = lt.PAGE_AREA
 TITLE_LEFT_IMAGE = os.path.join(SOURCE_DIR, "res", "png", "203.png")
 SKIN_IMAGE = os.path.join(SOURCE_DIR, "res", "png", "319.png")
+SKIN_MARK = (28, 300)  # 24 opaque pixels of different colours start here
 GAME_REQUEST = "GET /game/play?play_gamecode="
+WESTON_SHADOW = 40  # pixels around an X11 window that Weston's shadow may darken
 
 LOGIN_PAGE = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>login</title>
@@ -128,25 +130,34 @@ class OrdinaryLaunchInWeston(unittest.TestCase):
             return (screen, box) if box and box[2:] == (PAGE_WIDTH, PAGE_HEIGHT) else None
         return wait_for(shown, 30, "the login page in the pop-up")
 
-    def check_login_window(self, screen, page_box):
-        popup = (page_box[0] - PAGE_LEFT, page_box[1] - PAGE_TOP)
-        login = (popup[0] - lt.POPUP_OFFSET[0], popup[1] - lt.POPUP_OFFSET[1])
-        # The pop-up's own picture above the page (bitmap 318, at 250/255).
+    def find_login_window(self, screen):
+        """The login window's top left corner, found by a run of 24 opaque
+        pixels of its skin (row 300 from x 28), or None."""
+        width, _, skin = rgba_rows(SKIN_IMAGE)
+        x, y = SKIN_MARK
+        run = [tuple(skin[(y * width + xx) * 4:(y * width + xx) * 4 + 3])
+               for xx in range(x, x + 24)]
+        found = screen.find_row(run)
+        return (found[0] - x, found[1] - y) if found else None
+
+    def check_login_window(self, screen, login, popup, shadow):
+        """The skin at `login` outside the pop-up at `popup` and `shadow`
+        pixels around it: opaque pixels are the skin's, fully transparent ones
+        show the desktop behind (per-pixel alpha); the pop-up's own picture
+        above its page (bitmap 318)."""
         background = lt.popup_background()
         band = [(x, y) for y in range(2, PAGE_TOP - 2, 9) for x in range(0, 600, 37)]
         off = [(x, y) for x, y in band
                if not close(screen.pixel(popup[0] + x, popup[1] + y), background[y][x], 12)]
         self.assertLess(len(off), len(band) // 10, "the pop-up's band at %s: %s" % (popup, off))
-        # The skin outside the pop-up: opaque pixels are the skin's, fully
-        # transparent ones show the desktop behind (per-pixel alpha).
         width, height, skin = rgba_rows(SKIN_IMAGE)
         opaque_wrong = transparent_wrong = opaque = transparent = 0
         for y in range(0, height, 7):
             for x in range(0, width, 7):
-                if lt.POPUP_OFFSET[0] <= x < lt.POPUP_OFFSET[0] + lt.POPUP_SIZE[0] and \
-                        lt.POPUP_OFFSET[1] <= y < lt.POPUP_OFFSET[1] + lt.POPUP_SIZE[1]:
-                    continue
                 sx, sy = login[0] + x, login[1] + y
+                if popup[0] - shadow <= sx < popup[0] + lt.POPUP_SIZE[0] + shadow and \
+                        popup[1] - shadow <= sy < popup[1] + lt.POPUP_SIZE[1] + shadow:
+                    continue
                 if not (0 <= sx < screen.width and 0 <= sy < screen.height):
                     continue
                 at = (y * width + x) * 4
@@ -195,8 +206,15 @@ class OrdinaryLaunchInWeston(unittest.TestCase):
         launcher = self.launch(backend)
         screen, box = self.wait_for_login_page(label + "-login.png")
         self.assertIn("Finish Update.", self.sandbox.log_messages())
+        popup = (box[0] - PAGE_LEFT, box[1] - PAGE_TOP)
+        login = self.find_login_window(screen)
+        self.assertIsNotNone(login, "the login window's skin on the screen")
         if placed_by_launcher:
-            self.check_login_window(screen, box)
+            self.assertEqual((popup[0] - login[0], popup[1] - login[1]), lt.POPUP_OFFSET)
+            self.check_login_window(screen, login, popup, 0)
+        else:
+            # A window of its own there, with the shadow Weston draws around it.
+            self.check_login_window(screen, login, popup, WESTON_SHADOW)
         self.assertNotIn(GAME_REQUEST, self.site.log())
 
         self.page.go()
