@@ -1,10 +1,11 @@
-"""The launcher natively on Wayland with a player at the keyboard and mouse:
-Weston runs as a client of an Xvfb of its own and takes that server's pointer
-and keyboard, which xdotool drives (the headless backend has no input
-devices). Natively the login pop-up is part of the login window's surface:
-clicks and keys reach the page through it, and its key filter drops Space.
-Then the main window's states by its title buttons and a drag of its strip,
-and the exit prompt. Places come from Weston's screenshots only."""
+"""The launcher in a Wayland session with a player at the keyboard and mouse,
+natively (GDK_BACKEND=wayland) and on XWayland: Weston runs as a client of an
+Xvfb of its own and takes that server's pointer and keyboard, which xdotool
+drives (the headless backend has no input devices). Typing into the login
+page, where the pop-up's key filter drops Space (natively the pop-up is part
+of the login window's surface), then the main window's states by its title
+buttons, a drag of its strip and the exit prompt. Places come from Weston's
+screenshots only."""
 
 import os
 import subprocess
@@ -36,6 +37,19 @@ PASSWORD_FIELD = (250, 180)
 STRIP_HEIGHT = 30
 
 
+def image_run(path, x, y, length):
+    """`length` pixels (RGB) of the image at `path` from (x, y)."""
+    width, _, rgba = wl.rgba_rows(path)
+    return [tuple(rgba[(y * width + xx) * 4:(y * width + xx) * 4 + 3])
+            for xx in range(x, x + length)]
+
+
+# The message box's Cancel button (image 312 at its natural size): 16 opaque
+# pixels of several colours in its middle row.
+CANCEL_RUN = image_run(os.path.join(wl.SOURCE_DIR, "res", "png", "312.png"), 14, 17, 16)
+MESSAGE_BOX_SIZE = (256, 110)
+
+
 def title_row(path):
     """The middle row's first 24 pixels of a title image, and its width."""
     width, height, rgba = wl.rgba_rows(path)
@@ -44,7 +58,7 @@ def title_row(path):
             for x in range(24)], width, row
 
 
-class NativeWithInput(unittest.TestCase):
+class WithInput(unittest.TestCase):
     def setUp(self):
         kvtest.require_binaries(self)
         self.x = weston.XServer()
@@ -100,13 +114,19 @@ class NativeWithInput(unittest.TestCase):
         from_right, w, h = BUTTONS[button_id]
         return x + width - from_right + w // 2, y + 3 + h // 2
 
-    def test_login_by_keyboard_then_states_by_the_title_buttons(self):
-        env = self.compositor.client_env(self.sandbox.env, "wayland")
+    def test_natively(self):
+        self.login_by_keyboard_then_states_by_the_title_buttons("wayland", "input")
+
+    def test_through_xwayland(self):
+        self.login_by_keyboard_then_states_by_the_title_buttons(None, "input-xwayland")
+
+    def login_by_keyboard_then_states_by_the_title_buttons(self, backend, label):
+        env = self.compositor.client_env(self.sandbox.env, backend)
         launcher = lt.Launcher(self.sandbox, self.page.url, self.versions.base, env=env)
         self.addCleanup(launcher.stop)
 
         def shown():
-            box = self.compositor.screenshot("input-login.png").find_box(wl.PAGE_COLOUR)
+            box = self.compositor.screenshot(label + "-login.png").find_box(wl.PAGE_COLOUR)
             return box if box and box[2:] == (wl.PAGE_WIDTH, wl.PAGE_HEIGHT) else None
         page = wait_for(shown, 30, "the login page in the pop-up")
 
@@ -115,19 +135,19 @@ class NativeWithInput(unittest.TestCase):
         self.xdotool("type", "--delay", "40", "play er1")
         self.click(page[0] + PASSWORD_FIELD[0], page[1] + PASSWORD_FIELD[1])
         self.xdotool("type", "--delay", "40", lt.PASSWORD)
-        self.compositor.screenshot("input-typed.png")
+        self.compositor.screenshot(label + "-typed.png")
         self.xdotool("key", "Return")
         wait_for(lambda: wl.GAME_REQUEST in self.site.log(), 30, "the game page request")
         self.assertIn("login accepted for 'player1'", self.site.log())
 
         screen_width = weston.SCREEN[0]
         maximised = self.wait_strip(lambda s: s == (0, 0, screen_width),
-                                    "the maximised main window", "input-maximised.png")
+                                    "the maximised main window", label + "-maximised.png")
 
         # Restore: 1000 pixels wide, wherever the compositor puts it.
         self.click(*self.button(maximised, 1002))
         restored = self.wait_strip(lambda s: s[2] == RESTORED_SIZE[0],
-                                   "the restored main window", "input-restored.png")
+                                   "the restored main window", label + "-restored.png")
 
         # A drag of the strip moves the restored window by as much. The move
         # starts once the compositor has the client's request; a motion it saw
@@ -142,7 +162,7 @@ class NativeWithInput(unittest.TestCase):
         wiggle = [0]
 
         def followed():
-            if self.strip("input-dragged.png") == dragged:
+            if self.strip(label + "-dragged.png") == dragged:
                 return True
             wiggle[0] ^= 1
             self.xdotool("mousemove", "--sync", str(x + 60 - wiggle[0]), str(y + 40))
@@ -153,21 +173,28 @@ class NativeWithInput(unittest.TestCase):
         # Maximise again.
         self.click(*self.button(dragged, 1008))
         maximised = self.wait_strip(lambda s: s == (0, 0, screen_width),
-                                    "the main window maximised again", "input-maximised-2.png")
+                                    "the main window maximised again", label + "-maximised-2.png")
 
-        # The exit prompt covers the strip's left end; Escape answers it.
+        # The exit prompt; Escape answers it. Natively it is part of the main
+        # window's surface, at the top left corner of its client area.
         self.click(*self.button(maximised, 1001))
-        wait_for(lambda: self.strip("input-prompt.png") is None, 20, "the exit prompt")
+        cancel = wait_for(lambda: self.compositor.screenshot(label + "-prompt.png").find_row(
+            CANCEL_RUN), 20, "the exit prompt")
+        if backend == "wayland":
+            self.assertLess(cancel[0], MESSAGE_BOX_SIZE[0])
+            self.assertLess(cancel[1], MESSAGE_BOX_SIZE[1])
         self.xdotool("key", "Escape")
-        self.wait_strip(lambda s: s == (0, 0, screen_width), "the prompt gone",
-                        "input-prompt-gone.png")
+        wait_for(lambda: self.compositor.screenshot(label + "-prompt-gone.png").find_row(
+            CANCEL_RUN) is None, 20, "the prompt gone")
+        self.wait_strip(lambda s: s == (0, 0, screen_width), "the strip after the prompt",
+                        label + "-prompt-gone.png")
         self.assertIsNone(launcher.process.poll(), launcher.output())
 
         # Fullscreen: no strip left, the page covers the whole screen.
         self.click(*self.button(maximised, 1004))
 
         def fullscreen():
-            screen = self.compositor.screenshot("input-fullscreen.png")
+            screen = self.compositor.screenshot(label + "-fullscreen.png")
             if screen.find_row(self.left[0]) is not None:
                 return None
             colours = screen.colours(0, 0, screen.width, STRIP_HEIGHT, step=7)
