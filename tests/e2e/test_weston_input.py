@@ -48,6 +48,9 @@ def image_run(path, x, y, length):
 # pixels of several colours in its middle row.
 CANCEL_RUN = image_run(os.path.join(wl.SOURCE_DIR, "res", "png", "312.png"), 14, 17, 16)
 MESSAGE_BOX_SIZE = (256, 110)
+# Files put into the web cache before it is cleared (as tests/e2e/test_mainwnd_cache.py).
+JUNK_FOLDERS = 150
+JUNK_FILES = 200
 
 
 def title_row(path):
@@ -113,6 +116,25 @@ class WithInput(unittest.TestCase):
         x, y, width = strip
         from_right, w, h = BUTTONS[button_id]
         return x + width - from_right + w // 2, y + 3 + h // 2
+
+    def clear_cache_under_the_veil(self, label, maximised):
+        """Natively the veil is part of the main window's surface. Plenty of
+        files in the web cache keep it up long enough to be seen; the strip
+        does not show through it as it is. (On XWayland under Weston the
+        veil, a window of its own, was not seen within the time.)"""
+        screen_width = weston.SCREEN[0]
+        junk = os.path.join(self.sandbox.program_folder, "webcache", "junk")
+        for folder in range(JUNK_FOLDERS):
+            path = os.path.join(junk, "%03d" % folder)
+            os.makedirs(path)
+            for name in range(JUNK_FILES):
+                with open(os.path.join(path, "f%03d" % name), "wb") as out:
+                    out.write(b"x" * 100)
+        self.click(*self.button(maximised, 1030))
+        wait_for(lambda: self.strip(label + "-veil.png") is None, 20, "the veil")
+        wait_for(lambda: not os.path.exists(junk), 60, "the cache to be cleared")
+        self.wait_strip(lambda s: s == (0, 0, screen_width), "the veil gone",
+                        label + "-veil-gone.png")
 
     def test_natively(self):
         self.login_by_keyboard_then_states_by_the_title_buttons("wayland", "input")
@@ -189,6 +211,9 @@ class WithInput(unittest.TestCase):
         self.wait_strip(lambda s: s == (0, 0, screen_width), "the strip after the prompt",
                         label + "-prompt-gone.png")
         self.assertIsNone(launcher.process.poll(), launcher.output())
+
+        if backend == "wayland":
+            self.clear_cache_under_the_veil(label, maximised)
 
         # Fullscreen: no strip left, the page covers the whole screen.
         self.click(*self.button(maximised, 1004))
