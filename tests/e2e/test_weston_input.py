@@ -120,8 +120,8 @@ class WithInput(unittest.TestCase):
     def clear_cache_under_the_veil(self, label, maximised):
         """Natively the veil is part of the main window's surface. Plenty of
         files in the web cache keep it up long enough to be seen; the strip
-        does not show through it as it is. (On XWayland under Weston the
-        veil, a window of its own, was not seen within the time.)"""
+        does not show through it as it is. (On XWayland the veil is a window
+        of its own; there the clearing ended before a screenshot caught it.)"""
         screen_width = weston.SCREEN[0]
         junk = os.path.join(self.sandbox.program_folder, "webcache", "junk")
         for folder in range(JUNK_FOLDERS):
