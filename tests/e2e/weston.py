@@ -7,7 +7,11 @@ Weston         starts the compositor, waits until its Wayland socket exists
                and its XWayland display is announced (no fixed sleeps), gives
                the environment of its clients (native or X11) and takes
                screenshots with weston-screenshooter (allowed by --debug)
-WestonScreen   a screenshot with its pixels (xdisplay.Screenshot's reading)
+               (with `x_display`, the X11 backend instead of the headless one)
+XServer        an Xvfb of its own for such a Weston, whose pointer and keyboard
+               xdotool drives
+WestonScreen   a screenshot with its pixels (xdisplay.Screenshot's reading),
+               found by colour (find_box) or by an exact run of pixels (find_row)
 """
 
 import os
