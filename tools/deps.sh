@@ -12,6 +12,7 @@ build_packages=(
 test_packages=(
   googletest libgtest-dev clang libclang-rt-14-dev desktop-file-utils unzip libglib2.0-bin minisign
   lintian appstream man-db dbus python3-dbus python3-gi
+  weston xwayland
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64
 )
 

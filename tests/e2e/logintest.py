@@ -187,10 +187,15 @@ class Launcher:
     in `sandbox`, with the login page and the update server at the given
     addresses. Its output is kept in a file."""
 
-    def __init__(self, sandbox, login_url, update_url, binary=None):
-        env = dict(sandbox.env)
-        env.update(KORVANE_LOGIN_URL=login_url, KORVANE_UPDATE_URL=update_url,
-                   GDK_BACKEND="x11")
+    def __init__(self, sandbox, login_url, update_url, binary=None, env=None):
+        """`env` replaces the sandbox's environment (a session of another kind);
+        without it the launcher is forced onto the X server."""
+        if env is None:
+            env = dict(sandbox.env)
+            env["GDK_BACKEND"] = "x11"
+        else:
+            env = dict(env)
+        env.update(KORVANE_LOGIN_URL=login_url, KORVANE_UPDATE_URL=update_url)
         self.output_path = os.path.join(sandbox.root, "launcher.out")
         self._output = open(self.output_path, "wb")
         self.started = time.monotonic()

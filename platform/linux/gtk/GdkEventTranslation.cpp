@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/Keys.h"
+#include "platform/linux/gtk/DisplayKind.h"
 #include "platform/linux/gtk/KeyCodes.h"
 #include "platform/linux/gtk/X11ErrorTrap.h"
 
@@ -74,7 +75,11 @@ std::optional<Point> ScreenPlaceOf(const GdkEventConfigure* event) {
   if (gdk_window_is_destroyed(event->window)) {
     return std::nullopt;
   }
+  // A Wayland client never learns where its windows are on the screen.
   GdkDisplay* display = gdk_window_get_display(event->window);
+  if (!IsX11Display(display)) {
+    return std::nullopt;
+  }
   Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
   const ::Window xid = gdk_x11_window_get_xid(event->window);
   std::optional<Point> place;

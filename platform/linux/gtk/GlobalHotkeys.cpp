@@ -9,6 +9,7 @@
 #include "platform/AppIdentity.h"
 #include "platform/Keys.h"
 #include "platform/linux/HotkeyRoutes.h"
+#include "platform/linux/gtk/DisplayKind.h"
 #include "platform/linux/gtk/GtkWindowImpl.h"
 #include "platform/linux/gtk/KeyCodes.h"
 #include "platform/linux/gtk/X11ErrorTrap.h"
@@ -16,14 +17,6 @@
 namespace kv::platform {
 
 namespace {
-
-Display* XDisplay() {
-  GdkDisplay* display = gdk_display_get_default();
-  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) {
-    return nullptr;
-  }
-  return GDK_DISPLAY_XDISPLAY(display);
-}
 
 unsigned int XModifiersOf(int modifiers) {
   unsigned int mask = 0;
@@ -59,8 +52,17 @@ GlobalHotkeys::~GlobalHotkeys() {
 
 bool GlobalHotkeys::DeliverGrabbedKey(unsigned int keycode, unsigned int state) {
   state &= ShiftMask | ControlMask | Mod1Mask;
+  return Deliver(false, static_cast<int>(keycode), state);
+}
+
+bool GlobalHotkeys::DeliverWindowKey(int key, int modifiers) {
+  return Deliver(true, key, static_cast<unsigned int>(modifiers));
+}
+
+bool GlobalHotkeys::Deliver(bool windowKey, int keycode, unsigned int modifiers) {
   for (const Hotkey& hotkey : hotkeys_) {
-    if (hotkey.keycode == static_cast<int>(keycode) && hotkey.modifiers == state) {
+    if (hotkey.windowKey == windowKey && hotkey.keycode == keycode &&
+        hotkey.modifiers == modifiers) {
       GtkWindowImpl* owner = hotkey.owner;
       int id = hotkey.id;
       owner->Events().OnHotkey(id);
@@ -71,7 +73,7 @@ bool GlobalHotkeys::DeliverGrabbedKey(unsigned int keycode, unsigned int state) 
 }
 
 void GlobalHotkeys::GrabVariants(const Hotkey& hotkey, bool grab) {
-  Display* display = XDisplay();
+  Display* display = DefaultXDisplay();
   ::Window root = DefaultRootWindow(display);
   for (unsigned int lock : kLockVariants) {
     if (grab) {
@@ -83,18 +85,28 @@ void GlobalHotkeys::GrabVariants(const Hotkey& hotkey, bool grab) {
   }
 }
 
-bool GlobalHotkeys::GrabX11(GtkWindowImpl* owner, int id, int modifiers, int key) {
-  UngrabX11(owner, id);
-  Display* display = XDisplay();
+bool GlobalHotkeys::GrabFallback(GtkWindowImpl* owner, int id, int modifiers, int key) {
+  UngrabFallback(owner, id);
+  Display* display = DefaultXDisplay();
+  if (display == nullptr) {
+    // Natively on Wayland no program may grab keys: the key works while one
+    // of this program's windows has the keyboard focus, matched by its key
+    // handler before anything else sees it, as a grab would be.
+    if (key == 0) {
+      return false;
+    }
+    hotkeys_.push_back({owner, id, key, static_cast<unsigned int>(modifiers), true});
+    return true;
+  }
   unsigned int keysym = KeysymFromPortableKey(key);
-  if (display == nullptr || keysym == 0) {
+  if (keysym == 0) {
     return false;
   }
   int keycode = XKeysymToKeycode(display, keysym);
   if (keycode == 0) {
     return false;
   }
-  Hotkey hotkey{owner, id, keycode, XModifiersOf(modifiers)};
+  Hotkey hotkey{owner, id, keycode, XModifiersOf(modifiers), false};
   GdkDisplay* gdkDisplay = gdk_display_get_default();
   X11ErrorTrap trap(gdkDisplay);
   GrabVariants(hotkey, true);
@@ -109,7 +121,7 @@ bool GlobalHotkeys::GrabX11(GtkWindowImpl* owner, int id, int modifiers, int key
   return true;
 }
 
-void GlobalHotkeys::UngrabX11(GtkWindowImpl* owner, int id) {
+void GlobalHotkeys::UngrabFallback(GtkWindowImpl* owner, int id) {
   auto it = std::find_if(hotkeys_.begin(), hotkeys_.end(), [&](const Hotkey& hotkey) {
     return hotkey.owner == owner && hotkey.id == id;
   });
@@ -119,15 +131,16 @@ void GlobalHotkeys::UngrabX11(GtkWindowImpl* owner, int id) {
   Hotkey hotkey = *it;
   hotkeys_.erase(it);
   bool stillUsed = std::any_of(hotkeys_.begin(), hotkeys_.end(), [&](const Hotkey& other) {
-    return other.keycode == hotkey.keycode && other.modifiers == hotkey.modifiers;
+    return other.windowKey == hotkey.windowKey && other.keycode == hotkey.keycode &&
+           other.modifiers == hotkey.modifiers;
   });
-  if (!stillUsed && XDisplay() != nullptr) {
+  if (!hotkey.windowKey && !stillUsed && DefaultXDisplay() != nullptr) {
     X11ErrorTrap trap(gdk_display_get_default());
     GrabVariants(hotkey, false);
   }
 }
 
-bool GlobalHotkeys::HasX11Grab(const GtkWindowImpl* owner, int id) const {
+bool GlobalHotkeys::HasFallback(const GtkWindowImpl* owner, int id) const {
   return std::any_of(hotkeys_.begin(), hotkeys_.end(), [&](const Hotkey& hotkey) {
     return hotkey.owner == owner && hotkey.id == id;
   });
@@ -136,7 +149,7 @@ bool GlobalHotkeys::HasX11Grab(const GtkWindowImpl* owner, int id) const {
 HotkeyReach GlobalHotkeys::GrabHotkey(GtkWindowImpl* owner, int id, int modifiers, int key,
                                       const HotkeyLabel& label) {
   UngrabHotkey(owner, id);
-  const bool grabbed = GrabX11(owner, id, modifiers, key);
+  const bool grabbed = GrabFallback(owner, id, modifiers, key);
   const HotkeyReach x11Reach = X11GrabReach(waylandSession_, grabbed);
   if (!waylandSession_) {
     return x11Reach;
@@ -174,7 +187,7 @@ HotkeyReach GlobalHotkeys::GrabHotkey(GtkWindowImpl* owner, int id, int modifier
 }
 
 void GlobalHotkeys::UngrabHotkey(GtkWindowImpl* owner, int id) {
-  UngrabX11(owner, id);
+  UngrabFallback(owner, id);
   std::erase_if(portalHotkeys_, [&](const PortalHotkey& hotkey) {
     return hotkey.owner == owner && hotkey.id == id;
   });
@@ -235,13 +248,13 @@ void GlobalHotkeys::OnShortcutsBound(const std::vector<BoundShortcut>& shortcuts
                                     [&](const BoundShortcut& s) { return s.id == hotkey.name; });
     if (bound == shortcuts.end()) {
       // Left out by the portal: the X11 grab stays.
-      hotkey.reach = X11GrabReach(true, HasX11Grab(hotkey.owner, hotkey.id));
+      hotkey.reach = X11GrabReach(true, HasFallback(hotkey.owner, hotkey.id));
       g_log("korvane", G_LOG_LEVEL_MESSAGE, "Global shortcut \"%s\" not bound by the portal",
             hotkey.name.c_str());
       continue;
     }
     // The portal delivers it now; the grab would deliver it a second time.
-    UngrabX11(hotkey.owner, hotkey.id);
+    UngrabFallback(hotkey.owner, hotkey.id);
     hotkey.reach = HotkeyReach::kGlobal;
     g_log("korvane", G_LOG_LEVEL_MESSAGE, "Global shortcut \"%s\" bound through the portal (%s)",
           hotkey.name.c_str(),
@@ -279,8 +292,8 @@ void GlobalHotkeys::PortalFailed(const std::string& why) {
         why.c_str());
   const std::vector<PortalHotkey> before = portalHotkeys_;
   for (PortalHotkey& hotkey : portalHotkeys_) {
-    const bool grabbed = HasX11Grab(hotkey.owner, hotkey.id) ||
-                         GrabX11(hotkey.owner, hotkey.id, hotkey.modifiers, hotkey.key);
+    const bool grabbed = HasFallback(hotkey.owner, hotkey.id) ||
+                         GrabFallback(hotkey.owner, hotkey.id, hotkey.modifiers, hotkey.key);
     hotkey.reach = X11GrabReach(true, grabbed);
   }
   ReportReach(before);

@@ -39,13 +39,20 @@ class GlobalHotkeys final : private GlobalShortcutsPortalEvents {
   // A key press the X server reported on the root window (`keycode`, `state`
   // its X modifier mask): delivered to the owner of a grab of that key, if any.
   bool DeliverGrabbedKey(unsigned int keycode, unsigned int state);
+  // A key press in one of the program's windows (`key` a portable key code,
+  // `modifiers` kMod* flags): natively on Wayland, where no grab exists, it
+  // is delivered to the owner of a hotkey of that key, if any.
+  bool DeliverWindowKey(int key, int modifiers);
 
  private:
+  // The fallback to the portal: an X11 key grab, or natively on Wayland a key
+  // matched in the program's own windows (windowKey).
   struct Hotkey {
     GtkWindowImpl* owner;
     int id;
-    int keycode;
-    unsigned int modifiers;  // X modifier mask
+    int keycode;             // X key code; a portable key code for a window key
+    unsigned int modifiers;  // X modifier mask; kMod* flags for a window key
+    bool windowKey;
   };
   // A hotkey offered to (or bound through) the desktop portal.
   struct PortalHotkey {
@@ -60,9 +67,10 @@ class GlobalHotkeys final : private GlobalShortcutsPortalEvents {
   };
   enum class PortalState { kUnused, kStarting, kReady, kBinding, kBound, kFailed };
 
-  bool GrabX11(GtkWindowImpl* owner, int id, int modifiers, int key);
-  void UngrabX11(GtkWindowImpl* owner, int id);
-  bool HasX11Grab(const GtkWindowImpl* owner, int id) const;
+  bool GrabFallback(GtkWindowImpl* owner, int id, int modifiers, int key);
+  void UngrabFallback(GtkWindowImpl* owner, int id);
+  bool HasFallback(const GtkWindowImpl* owner, int id) const;
+  bool Deliver(bool windowKey, int keycode, unsigned int modifiers);
   void GrabVariants(const Hotkey& hotkey, bool grab);
   void StartPortal();
   static void OnSessionBus(GObject* source, GAsyncResult* result, void* self);

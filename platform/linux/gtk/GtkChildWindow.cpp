@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/linux/gtk/DisplayKind.h"
+
 namespace kv::platform {
 
 std::unique_ptr<GtkWindowImpl> GtkChildWindow::Create(GtkGui& gui, const WindowOptions& options,
@@ -36,6 +38,9 @@ GtkWidget* GtkChildWindow::TopWidget() const {
 }
 
 NativeWindowId GtkChildWindow::Handle() const {
+  if (!IsX11Display(gtk_widget_get_display(ClientWidget()))) {
+    return 0;
+  }
   GtkWidget* parent = gtk_widget_get_parent(ClientWidget());
   if (parent == nullptr || !gtk_widget_get_realized(parent)) {
     return static_cast<NativeWindowId>(ExistingXid());

@@ -5,12 +5,20 @@
 
 #include <algorithm>
 
+#include "platform/linux/gtk/DisplayKind.h"
 #include "platform/linux/gtk/X11ErrorTrap.h"
 
 namespace kv::platform {
 
 std::unique_ptr<GtkWindowImpl> GtkEmbeddedWindow::Create(GtkGui& gui, const WindowOptions& options,
                                                          WindowEvents& events) {
+  if (!IsX11Display()) {
+    g_log("korvane", G_LOG_LEVEL_WARNING,
+          "Window 0x%llx cannot take the embedded window: on Wayland no program can put "
+          "its window inside another program's window.",
+          static_cast<unsigned long long>(options.foreignParent));
+    return nullptr;
+  }
   auto window = std::make_unique<GtkEmbeddedWindow>(gui, options, events);
   if (!window->EmbedInto(options.foreignParent)) {
     g_log("korvane", G_LOG_LEVEL_WARNING, "Window 0x%llx cannot take the embedded window.",

@@ -11,6 +11,7 @@
 #include "platform/AppIdentity.h"
 #include "platform/linux/HotkeyRoutes.h"
 #include "platform/linux/gtk/CairoPainter.h"
+#include "platform/linux/gtk/DisplayKind.h"
 #include "platform/linux/gtk/GtkWebViewImpl.h"
 #include "platform/linux/gtk/GtkWindowImpl.h"
 #include "platform/linux/gtk/X11ErrorTrap.h"
@@ -22,14 +23,6 @@ namespace {
 
 // The ClientMessage type that carries SendWindowMessage between processes.
 constexpr char kMessageAtom[] = "_KORVANE_MESSAGE";
-
-Display* XDisplay() {
-  GdkDisplay* display = gdk_display_get_default();
-  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) {
-    return nullptr;
-  }
-  return GDK_DISPLAY_XDISPLAY(display);
-}
 
 GdkMonitor* PrimaryMonitor() {
   GdkDisplay* display = gdk_display_get_default();
@@ -48,7 +41,7 @@ GtkGui::~GtkGui() {
   if (retiredViewTimer_ != 0) {
     g_source_remove(retiredViewTimer_);
   }
-  if (initialized_) {
+  if (initialized_ && IsX11Display()) {
     gdk_window_remove_filter(nullptr, reinterpret_cast<GdkFilterFunc>(&GtkGui::FilterXEvent), this);
   }
 }
@@ -57,17 +50,29 @@ bool GtkGui::Initialize() {
   if (initialized_) {
     return true;
   }
-  // The launcher draws on X11 (window ids, shapes, XGrabKey).
-  gdk_set_allowed_backends("x11");
+  // X11 first (an X server, or XWayland in a Wayland session): every
+  // behaviour of the launcher is there. Natively on Wayland when no X server
+  // answers, or when the user chose a backend with GDK_BACKEND, which is kept.
+  const char* chosen = g_getenv("GDK_BACKEND");
+  if (chosen == nullptr || *chosen == '\0') {
+    gdk_set_allowed_backends("x11,wayland");
+  }
   // Every window gets the same WM_CLASS, whatever the executable is called
   // (the installed copy, the update download, the uninstaller's temporary
   // copy), matching the StartupWMClass of the launcher's desktop entries.
   g_set_prgname(kWindowInstanceName);
   gdk_set_program_class(kWindowClassName);
-  if (gtk_init_check(nullptr, nullptr) == FALSE || XDisplay() == nullptr) {
+  if (gtk_init_check(nullptr, nullptr) == FALSE || gdk_display_get_default() == nullptr) {
     return false;
   }
-  gdk_window_add_filter(nullptr, reinterpret_cast<GdkFilterFunc>(&GtkGui::FilterXEvent), this);
+  if (IsX11Display()) {
+    gdk_window_add_filter(nullptr, reinterpret_cast<GdkFilterFunc>(&GtkGui::FilterXEvent), this);
+  } else {
+    g_log("korvane", G_LOG_LEVEL_MESSAGE,
+          "Running natively on Wayland (%s): hotkeys reach beyond the launcher only through "
+          "the desktop portal; no windows inside other programs' windows.",
+          gdk_display_get_name(gdk_display_get_default()));
+  }
   hotkeys_ = std::make_unique<GlobalHotkeys>(windows_, IsWaylandSession());
   initialized_ = true;
   return true;
@@ -152,7 +157,7 @@ bool GtkGui::IsActiveApplication() {
 }
 
 bool GtkGui::HasInputFocus() {
-  Display* display = XDisplay();
+  Display* display = DefaultXDisplay();
   if (display == nullptr) {
     return false;
   }
@@ -181,8 +186,12 @@ bool GtkGui::HasInputFocus() {
 }
 
 bool GtkGui::WindowExists(NativeWindowId target) {
-  Display* display = XDisplay();
-  if (display == nullptr || target <= 0) {
+  Display* display = DefaultXDisplay();
+  if (display == nullptr) {
+    ReportNoForeignWindows(target);
+    return false;
+  }
+  if (target <= 0) {
     return false;
   }
   X11ErrorTrap trap(gdk_display_get_default());
@@ -193,7 +202,7 @@ bool GtkGui::WindowExists(NativeWindowId target) {
 }
 
 std::optional<Size> GtkGui::WindowClientSize(NativeWindowId target) {
-  Display* display = XDisplay();
+  Display* display = DefaultXDisplay();
   if (display == nullptr || target <= 0) {
     return std::nullopt;
   }
@@ -209,12 +218,26 @@ std::optional<Size> GtkGui::WindowClientSize(NativeWindowId target) {
 
 std::unique_ptr<WindowProbe> GtkGui::MakeWindowProbe() {
   GdkDisplay* display = gdk_display_get_default();
-  return std::make_unique<XcbWindowProbe>(display != nullptr ? gdk_display_get_name(display)
-                                                             : nullptr);
+  if (!IsX11Display(display)) {
+    return std::make_unique<XcbWindowProbe>();
+  }
+  return std::make_unique<XcbWindowProbe>(gdk_display_get_name(display));
+}
+
+// Windows of other processes are X11 windows; a Wayland client cannot reach
+// them. Said once, so that a mode that needs them ends with a reason.
+void GtkGui::ReportNoForeignWindows(NativeWindowId target) {
+  if (!foreignWindowsReported_) {
+    foreignWindowsReported_ = true;
+    g_log("korvane", G_LOG_LEVEL_WARNING,
+          "Window 0x%llx belongs to another program: on Wayland no program can reach or "
+          "embed another program's window; run the launcher on X11 (XWayland) for that.",
+          static_cast<unsigned long long>(target));
+  }
 }
 
 bool GtkGui::SendWindowMessage(NativeWindowId target, int message, std::int64_t param) {
-  Display* display = XDisplay();
+  Display* display = DefaultXDisplay();
   if (display == nullptr || !WindowExists(target)) {
     return false;
   }
@@ -240,7 +263,7 @@ int GtkGui::FilterXEvent(GdkXEvent* xevent, GdkEvent*, void* data) {
 
 bool GtkGui::HandleXEvent(void* raw) {
   auto* event = static_cast<XEvent*>(raw);
-  Display* display = XDisplay();
+  Display* display = DefaultXDisplay();
   if (display == nullptr) {
     return false;
   }
@@ -270,6 +293,10 @@ HotkeyReach GtkGui::GrabHotkey(GtkWindowImpl* owner, int id, int modifiers, int 
 
 void GtkGui::UngrabHotkey(GtkWindowImpl* owner, int id) {
   hotkeys_->UngrabHotkey(owner, id);
+}
+
+bool GtkGui::DeliverWindowKey(int key, int modifiers) {
+  return hotkeys_ && hotkeys_->DeliverWindowKey(key, modifiers);
 }
 
 void GtkGui::AddWindow(GtkWindowImpl* window) {

@@ -24,7 +24,8 @@ struct WebFolders {
   std::filesystem::path cache;
 };
 
-// The GTK 3 / WebKitGTK 4.1 / X11 implementation of the window system.
+// The GTK 3 / WebKitGTK 4.1 implementation of the window system: on X11
+// (XWayland included), or natively on Wayland with what Wayland allows.
 class GtkGui final : public Gui {
  public:
   explicit GtkGui(WebFolders webFolders);
@@ -65,6 +66,7 @@ class GtkGui final : public Gui {
   HotkeyReach GrabHotkey(GtkWindowImpl* owner, int id, int modifiers, int key,
                          const HotkeyLabel& label);
   void UngrabHotkey(GtkWindowImpl* owner, int id);
+  bool DeliverWindowKey(int key, int modifiers);
   // The one web engine context of the process (persistent data, cookies kept).
   WebKitWebContext* WebContext();
   // A web view whose owner is gone, taken out of its window. It is kept for a
@@ -80,9 +82,11 @@ class GtkGui final : public Gui {
   bool HandleXEvent(void* xevent);
   // The X input focus is on one of this program's windows.
   bool HasInputFocus();
+  void ReportNoForeignWindows(NativeWindowId target);
 
   const WebFolders webFolders_;
   bool initialized_ = false;
+  bool foreignWindowsReported_ = false;
   std::vector<GtkWindowImpl*> windows_;
   std::unique_ptr<GlobalHotkeys> hotkeys_;  // made by Initialize
   GObjectPtr<WebKitWebContext> webContext_;

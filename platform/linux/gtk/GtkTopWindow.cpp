@@ -5,7 +5,10 @@
 #include <algorithm>
 
 #include "platform/Keys.h"
+#include "platform/linux/gtk/DisplayKind.h"
 #include "platform/linux/gtk/GdkEventTranslation.h"
+#include "platform/linux/gtk/GtkGui.h"
+#include "platform/linux/gtk/GtkSurfacePart.h"
 
 namespace kv::platform {
 
@@ -49,13 +52,20 @@ GtkTopWindow::GtkTopWindow(GtkGui& gui, const WindowOptions& options, WindowEven
 }
 
 GtkTopWindow::~GtkTopWindow() {
+  if (restoreSizeSource_ != 0) {
+    g_source_remove(restoreSizeSource_);
+  }
   // Before the window goes (and the layout inside it): nothing reaches this
   // object's handlers once its destruction began.
   g_signal_handlers_disconnect_by_data(ClientWidget(), this);
   g_signal_handlers_disconnect_by_data(window_.get(), this);
 }
 
+// Window ids are X11's; a Wayland surface has none another program could use.
 NativeWindowId GtkTopWindow::Handle() const {
+  if (!IsX11Display(gtk_widget_get_display(window_.get()))) {
+    return 0;
+  }
   gtk_widget_realize(window_.get());
   GdkWindow* gdkWindow = gtk_widget_get_window(window_.get());
   if (gdkWindow == nullptr || !gdk_window_ensure_native(gdkWindow)) {
@@ -67,7 +77,19 @@ NativeWindowId GtkTopWindow::Handle() const {
 void GtkTopWindow::Place(const Rect& rect) {
   rect_ = rect;
   gtk_window_move(GTK_WINDOW(window_.get()), rect.x, rect.y);
-  gtk_window_resize(GTK_WINDOW(window_.get()), std::max(rect.width, 1), std::max(rect.height, 1));
+  const Size size{std::max(rect.width, 1), std::max(rect.height, 1)};
+  if (!IsX11Display(gtk_widget_get_display(window_.get()))) {
+    // A Wayland compositor sizes a maximised or fullscreen window itself and
+    // answers a restore request later; GTK then gives the window back a size
+    // of its own keeping, again whenever the compositor leaves the size to
+    // it (the start of a move, for one). The size asked for is kept here as
+    // the window's restored size and applied when it is restored.
+    restoredSize_ = size;
+    if (zoomAsked_ || state_ == WindowState::kMaximized || state_ == WindowState::kFullscreen) {
+      return;
+    }
+  }
+  gtk_window_resize(GTK_WINDOW(window_.get()), size.width, size.height);
 }
 
 // From the place kept here. The X server is not asked: while the window
@@ -98,16 +120,19 @@ void GtkTopWindow::Minimize() {
 }
 
 void GtkTopWindow::Maximize() {
+  zoomAsked_ = true;
   gtk_window_maximize(GTK_WINDOW(window_.get()));
 }
 
 void GtkTopWindow::Restore() {
+  zoomAsked_ = false;
   gtk_window_deiconify(GTK_WINDOW(window_.get()));
   gtk_window_unmaximize(GTK_WINDOW(window_.get()));
   gtk_window_unfullscreen(GTK_WINDOW(window_.get()));
 }
 
 void GtkTopWindow::SetFullscreen(bool on) {
+  zoomAsked_ = on;
   if (on) {
     gtk_window_fullscreen(GTK_WINDOW(window_.get()));
   } else {
@@ -128,13 +153,21 @@ Point GtkTopWindow::PlaceOf(const GdkEventConfigure* event) const {
   return ScreenPlaceOf(event).value_or(Point{rect_.x, rect_.y});
 }
 
-gboolean GtkTopWindow::OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+gboolean GtkTopWindow::OnKey(GtkWidget* widget, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<GtkTopWindow*>(data);
   int key = PortableKeyOf(event);
   if (key == 0) {
     return FALSE;
   }
   const int modifiers = ModifiersOf(event->state);
+  if (self->gui_.DeliverWindowKey(key, modifiers)) {
+    return TRUE;  // a hotkey, natively on Wayland, where it could not be grabbed
+  }
+  // A pop-up that is part of this window (Wayland) sees its keys first, as
+  // its own window would.
+  if (GtkSurfacePart* part = GtkSurfacePart::KeyTargetIn(widget)) {
+    return part->TakeKey(key, modifiers) ? TRUE : FALSE;
+  }
   if (self->events_.OnKeyDown(key, modifiers)) {
     return TRUE;
   }
@@ -153,6 +186,9 @@ gboolean GtkTopWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
 gboolean GtkTopWindow::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   auto* self = static_cast<GtkTopWindow*>(data);
   const WindowState state = StateOf(event->new_window_state);
+  if (state == WindowState::kNormal) {
+    self->KeepRestoredSize();
+  }
   if (state != self->state_) {
     self->state_ = state;
     self->events_.OnStateChanged(state);
@@ -162,6 +198,9 @@ gboolean GtkTopWindow::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpo
 
 gboolean GtkTopWindow::OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
   auto* self = static_cast<GtkTopWindow*>(data);
+  if (self->restoredSize_ && Size{event->width, event->height} != *self->restoredSize_) {
+    self->KeepRestoredSize();
+  }
   const Point at = self->PlaceOf(event);
   Rect now{at.x, at.y, event->width, event->height};
   if (now != self->rect_) {
@@ -169,6 +208,30 @@ gboolean GtkTopWindow::OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointe
     self->events_.OnGeometryChanged(now);
   }
   return FALSE;
+}
+
+// Wayland: once GTK has handled the compositor's report (a restore, a move)
+// that gave the window a size of GTK's keeping, the restored size again.
+void GtkTopWindow::KeepRestoredSize() {
+  if (!restoredSize_ || restoreSizeSource_ != 0) {
+    return;
+  }
+  restoreSizeSource_ = g_idle_add(
+      [](gpointer idle) -> gboolean {
+        auto* self = static_cast<GtkTopWindow*>(idle);
+        self->restoreSizeSource_ = 0;
+        if (self->restoredSize_ && !self->zoomAsked_ && self->state_ == WindowState::kNormal) {
+          // GTK still takes its last request for granted: the native window
+          // is asked directly too.
+          gtk_window_resize(GTK_WINDOW(self->window_.get()), self->restoredSize_->width,
+                            self->restoredSize_->height);
+          if (GdkWindow* native = gtk_widget_get_window(self->window_.get())) {
+            gdk_window_resize(native, self->restoredSize_->width, self->restoredSize_->height);
+          }
+        }
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 void GtkTopWindow::OnLayoutAllocated(GtkWidget*, GdkRectangle*, gpointer data) {

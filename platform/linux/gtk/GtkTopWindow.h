@@ -2,6 +2,8 @@
 // A top-level window, pop-up or tooltip: an undecorated GtkWindow holding the
 // client area, with the window manager's states and a shape of its own.
 
+#include <optional>
+
 #include "platform/linux/gtk/GtkPtr.h"
 #include "platform/linux/gtk/GtkWindowImpl.h"
 #include "platform/linux/gtk/WindowShape.h"
@@ -49,12 +51,19 @@ class GtkTopWindow : public GtkWindowImpl {
   static gboolean OnWindowState(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
   static gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
   static void OnLayoutAllocated(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
+  void KeepRestoredSize();
 
   // Destroyed before the base's reference to the layout: takes the layout
   // out of the window with it.
   OwnedWidgetPtr window_;
   WindowShape shape_;
   WindowState state_ = WindowState::kNormal;
+  // Maximised or fullscreen as last asked (the answer may come later).
+  bool zoomAsked_ = false;
+  // Wayland: the size last asked for, the window's size whenever it is
+  // neither maximised nor fullscreen; applied from an idle source.
+  std::optional<Size> restoredSize_;
+  guint restoreSizeSource_ = 0;
 };
 
 }  // namespace kv::platform

@@ -3,10 +3,12 @@
 #include <gdk/gdkx.h>
 
 #include "platform/linux/gtk/CairoPainter.h"
+#include "platform/linux/gtk/DisplayKind.h"
 #include "platform/linux/gtk/GdkEventTranslation.h"
 #include "platform/linux/gtk/GtkChildWindow.h"
 #include "platform/linux/gtk/GtkEmbeddedWindow.h"
 #include "platform/linux/gtk/GtkGui.h"
+#include "platform/linux/gtk/GtkSurfacePart.h"
 #include "platform/linux/gtk/GtkTopWindow.h"
 
 namespace kv::platform {
@@ -26,9 +28,16 @@ std::unique_ptr<GtkWindowImpl> GtkWindowImpl::Create(GtkGui& gui, const WindowOp
       return GtkChildWindow::Create(gui, options, events);
     case WindowKind::kEmbedded:
       return GtkEmbeddedWindow::Create(gui, options, events);
-    case WindowKind::kTopLevel:
     case WindowKind::kPopup:
     case WindowKind::kTooltip:
+      // Natively on Wayland a pop-up or tooltip cannot be placed over its
+      // owner: it becomes part of the owner's surface.
+      if (auto* owner = dynamic_cast<GtkWindowImpl*>(options.owner);
+          owner != nullptr && !IsX11Display()) {
+        return std::make_unique<GtkSurfacePart>(gui, *owner, options, events);
+      }
+      break;
+    case WindowKind::kTopLevel:
       break;
   }
   return std::make_unique<GtkTopWindow>(gui, options, events);
@@ -69,7 +78,8 @@ const GtkWindowImpl* GtkWindowImpl::OfClientWidget(GtkWidget* layout) {
 
 unsigned long GtkWindowImpl::ExistingXid() const {
   GdkWindow* gdkWindow = gtk_widget_get_window(NativeWidget());
-  if (gdkWindow == nullptr || !gdk_window_has_native(gdkWindow)) {
+  if (gdkWindow == nullptr || !gdk_window_has_native(gdkWindow) ||
+      !IsX11Display(gdk_window_get_display(gdkWindow))) {
     return 0;
   }
   return gdk_x11_window_get_xid(gdkWindow);

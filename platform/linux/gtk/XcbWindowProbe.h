@@ -16,6 +16,8 @@ class XcbWindowProbe final : public WindowProbe {
  public:
   // `displayName` as GDK opened it (null: $DISPLAY).
   explicit XcbWindowProbe(const char* displayName);
+  // Without an X server (natively on Wayland): every window is missing.
+  XcbWindowProbe() = default;
   ~XcbWindowProbe() override;
 
   bool WindowExists(NativeWindowId target) override;
