@@ -39,7 +39,8 @@ class LoopbackServer:
         self.base = "http://127.0.0.1:%d" % self.listener.getsockname()[1]
         self.connections = []
         self.stopped = False
-        threading.Thread(target=self._serve, daemon=True).start()
+        self.serving = threading.Thread(target=self._serve, daemon=True)
+        self.serving.start()
 
     def _serve(self):
         while not self.stopped:
@@ -73,7 +74,13 @@ class LoopbackServer:
         raise NotImplementedError
 
     def stop(self):
+        """Returns once the accepting thread has ended. A close() alone does
+        not wake it from accept(), and such a leftover thread was seen taking
+        the next test's download connection (whose listener had been given
+        the same descriptor number) and dropping it unanswered."""
         self.stopped = True
+        self.listener.shutdown(socket.SHUT_RDWR)  # accept() fails at once
+        self.serving.join()
         self.listener.close()
         for connection in self.connections:
             connection.close()
