@@ -30,7 +30,14 @@ TYPED_LOGIN_PAGE = """<!DOCTYPE html>
 <input id="password" name="password" type="password" style="top: 160px">
 <input type="hidden" name="server" value="1">
 <button type="submit" style="top: 260px">login</button>
-</form></body></html>
+</form>
+<script>
+for (const field of document.querySelectorAll("input:not([type=hidden])")) {
+  const tell = (what) => fetch("/seen/" + field.id + "/" + what);
+  field.addEventListener("focus", () => tell("focus"));
+  field.addEventListener("input", () => tell(field.value.length));
+}
+</script></body></html>
 """
 ACCOUNT_FIELD = (250, 80)
 PASSWORD_FIELD = (250, 180)
@@ -137,6 +144,20 @@ class WithInput(unittest.TestCase):
         self.wait_strip(lambda s: s == (0, 0, screen_width), "the veil gone",
                         label + "-veil-gone.png")
 
+    def type_into(self, field, page, place, keys, value):
+        """Clicks the page's field at `place` and types `keys` once the page
+        reports the field focused, then waits for the page to report `value`'s
+        length in it. WebKit hands mouse and key events to the page in queues
+        of their own: a key typed before the page took the click reaches the
+        field focused before (or none), and a click before the page took
+        the last keys moves them into the next field."""
+        seen = "/seen/%s/" % field
+        self.click(page[0] + place[0], page[1] + place[1])
+        wait_for(lambda: seen + "focus" in self.page.requests, 20, "the focus in the " + field)
+        self.xdotool("type", "--delay", "40", keys)
+        wait_for(lambda: seen + str(len(value)) in self.page.requests, 20,
+                 "%d characters in the %s" % (len(value), field))
+
     def test_natively(self):
         self.login_by_keyboard_then_states_by_the_title_buttons("wayland", "input")
 
@@ -154,10 +175,8 @@ class WithInput(unittest.TestCase):
         page = wait_for(shown, 30, "the login page in the pop-up")
 
         # A space typed into the account field is dropped by the pop-up.
-        self.click(page[0] + ACCOUNT_FIELD[0], page[1] + ACCOUNT_FIELD[1])
-        self.xdotool("type", "--delay", "40", "play er1")
-        self.click(page[0] + PASSWORD_FIELD[0], page[1] + PASSWORD_FIELD[1])
-        self.xdotool("type", "--delay", "40", lt.PASSWORD)
+        self.type_into("account", page, ACCOUNT_FIELD, "play er1", lt.ACCOUNT)
+        self.type_into("password", page, PASSWORD_FIELD, lt.PASSWORD, lt.PASSWORD)
         self.compositor.screenshot(label + "-typed.png")
         self.xdotool("key", "Return")
         wait_for(lambda: wl.GAME_REQUEST in self.site.log(), 30, "the game page request")

@@ -121,7 +121,25 @@ void GtkTopWindow::Minimize() {
 
 void GtkTopWindow::Maximize() {
   zoomAsked_ = true;
+  if (IsMaximizedUnderFullscreen()) {
+    // Weston's X window manager takes a window out of fullscreen into its
+    // normal state, where the window manager put it before, yet keeps the
+    // maximised state it lists: asked for again, that state would be no
+    // change to it and the window would stay there. Dropped and asked anew,
+    // it is maximised at the work area's origin with every window manager.
+    gtk_window_unmaximize(GTK_WINDOW(window_.get()));
+  }
   gtk_window_maximize(GTK_WINDOW(window_.get()));
+}
+
+bool GtkTopWindow::IsMaximizedUnderFullscreen() const {
+  GdkWindow* native = gtk_widget_get_window(window_.get());
+  if (native == nullptr || !IsX11Display(gtk_widget_get_display(window_.get()))) {
+    return false;
+  }
+  const GdkWindowState both =
+      static_cast<GdkWindowState>(GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_MAXIMIZED);
+  return (gdk_window_get_state(native) & both) == both;
 }
 
 void GtkTopWindow::Restore() {
