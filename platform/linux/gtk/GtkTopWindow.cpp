@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/Keys.h"
+#include "platform/linux/HotkeyRoutes.h"
 #include "platform/linux/gtk/DisplayKind.h"
 #include "platform/linux/gtk/GdkEventTranslation.h"
 #include "platform/linux/gtk/GtkGui.h"
@@ -134,7 +135,10 @@ void GtkTopWindow::Maximize() {
 
 bool GtkTopWindow::IsMaximizedUnderFullscreen() const {
   GdkWindow* native = gtk_widget_get_window(window_.get());
-  if (native == nullptr || !IsX11Display(gtk_widget_get_display(window_.get()))) {
+  // Only XWayland's window managers need it; under a plain X server the
+  // states change exactly as they always did.
+  if (native == nullptr || !IsX11Display(gtk_widget_get_display(window_.get())) ||
+      !IsWaylandSession()) {
     return false;
   }
   const GdkWindowState both =

@@ -52,7 +52,7 @@ class GtkTopWindow : public GtkWindowImpl {
   static gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
   static void OnLayoutAllocated(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
   void KeepRestoredSize();
-  // X11: the window manager lists the window as maximised under fullscreen.
+  // XWayland: the window manager lists the window as maximised under fullscreen.
   bool IsMaximizedUnderFullscreen() const;
 
   // Destroyed before the base's reference to the layout: takes the layout
