@@ -8,7 +8,8 @@ import shutil
 import subprocess
 import tempfile
 
-from xdisplay import wait_for, windows_of_class
+from mainwnd_e2e import log
+from xdisplay import map_state, wait_for, windows_of_class
 
 # The settings file as first-start setup writes it.
 SHIPPED_SETTINGS = ("[Info]\r\ncode=\r\npwd=\r\nrem=1\r\n[Setting]\r\nsoundoff=0\r\n"
@@ -64,3 +65,13 @@ class OtherWindow:
     def stop(self):
         self.process.terminate()
         self.process.wait(timeout=10)
+
+
+def wait_shown(window, what):
+    wait_for(lambda: map_state(window) == "IsViewable", 10, what)
+    log("ok:", what)
+
+
+def wait_hidden(window, what):
+    wait_for(lambda: map_state(window) == "IsUnMapped", 10, what)
+    log("ok:", what)

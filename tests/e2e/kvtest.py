@@ -305,6 +305,18 @@ class Subreaper:
             self.reap(pid, timeout=5)
 
 
+def stop_process(process, grace=10):
+    """Asks `process` to end (SIGTERM) and kills it when it has not after
+    `grace` seconds; returns once it is gone."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=grace)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 def child_processes(parent):
     """(pid, comm) of every process (alive or zombie) whose parent is `parent`."""
     found = []

@@ -208,13 +208,7 @@ class Launcher:
             return f.read()
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        kvtest.stop_process(self.process)
         self._output.close()
 
 

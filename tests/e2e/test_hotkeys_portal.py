@@ -22,7 +22,7 @@ import tempfile
 import time
 import unittest
 
-from hotkeys_e2e import SHIPPED_SETTINGS
+from hotkeys_e2e import SHIPPED_SETTINGS, wait_hidden, wait_shown
 from mainwnd_e2e import (DRIVER, WORK_AREA, Home, MainWindowCase, PageServer, Panel, check, log,
                          main_window_of, screenshot, wait_geometry, wait_page_painted)
 from xdisplay import activate, key, map_state, wait_for, window_named
@@ -151,16 +151,6 @@ def dismiss_notice(launcher, picture):
     key("Return")
     wait_for(lambda: launcher.notice() is None, 10, "the notice to close")
     log("ok: the notice shown and closed")
-
-
-def wait_shown(window, what):
-    wait_for(lambda: map_state(window) == "IsViewable", 10, what)
-    log("ok:", what)
-
-
-def wait_hidden(window, what):
-    wait_for(lambda: map_state(window) == "IsUnMapped", 10, what)
-    log("ok:", what)
 
 
 def check_not_grabbed(window, what):

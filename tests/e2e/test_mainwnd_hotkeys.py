@@ -7,11 +7,11 @@ digit key 0 is the boss key; a Ctrl+Shift combination works too."""
 import time
 import unittest
 
-from hotkeys_e2e import SHIPPED_SETTINGS, OtherWindow, PrivateHome
+from hotkeys_e2e import SHIPPED_SETTINGS, OtherWindow, PrivateHome, wait_hidden, wait_shown
 from mainwnd_e2e import (RESTORED_SIZE, SCREEN, WORK_AREA, Driver, MainWindowCase, PageServer,
                          Panel, check, click_button, log, screenshot, wait_geometry,
                          wait_page_painted)
-from xdisplay import activate, active_window, geometry, key, map_state, net_wm_state, wait_for
+from xdisplay import activate, active_window, geometry, key, net_wm_state, wait_for
 
 MAXIMISED = WORK_AREA
 CENTRED = ((WORK_AREA[2] - RESTORED_SIZE[0]) // 2, (WORK_AREA[3] - RESTORED_SIZE[1]) // 2,
@@ -25,16 +25,6 @@ def start_launcher(case, server):
     wait_page_painted(driver.window)
     activate(driver.window)
     return driver, driver.window
-
-
-def wait_shown(window, what):
-    wait_for(lambda: map_state(window) == "IsViewable", 10, what)
-    log("ok:", what)
-
-
-def wait_hidden(window, what):
-    wait_for(lambda: map_state(window) == "IsUnMapped", 10, what)
-    log("ok:", what)
 
 
 def toggle_fullscreen(window, keys):

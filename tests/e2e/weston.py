@@ -20,6 +20,7 @@ import shutil
 import subprocess
 import tempfile
 
+import kvtest
 import xdisplay
 
 OUTPUT = xdisplay.OUTPUT
@@ -157,13 +158,7 @@ class Weston:
         return WestonScreen(path)
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        kvtest.stop_process(self.process)
         self._stderr.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 

@@ -23,18 +23,37 @@ MouseButton ButtonOf(guint button) {
   }
 }
 
+namespace {
+
+struct ModifierBit {
+  int flag;    // kMod*
+  guint mask;  // GDK's, equal to X11's
+};
+constexpr ModifierBit kModifierBits[] = {
+    {kModAlt, GDK_MOD1_MASK}, {kModCtrl, GDK_CONTROL_MASK}, {kModShift, GDK_SHIFT_MASK}};
+static_assert(GDK_MOD1_MASK == Mod1Mask && GDK_CONTROL_MASK == ControlMask &&
+              GDK_SHIFT_MASK == ShiftMask);
+
+}  // namespace
+
 int ModifiersOf(guint state) {
   int modifiers = 0;
-  if ((state & GDK_MOD1_MASK) != 0) {
-    modifiers |= kModAlt;
-  }
-  if ((state & GDK_CONTROL_MASK) != 0) {
-    modifiers |= kModCtrl;
-  }
-  if ((state & GDK_SHIFT_MASK) != 0) {
-    modifiers |= kModShift;
+  for (const ModifierBit& bit : kModifierBits) {
+    if ((state & bit.mask) != 0) {
+      modifiers |= bit.flag;
+    }
   }
   return modifiers;
+}
+
+guint ModifierMaskOf(int modifiers) {
+  guint mask = 0;
+  for (const ModifierBit& bit : kModifierBits) {
+    if ((modifiers & bit.flag) != 0) {
+      mask |= bit.mask;
+    }
+  }
+  return mask;
 }
 
 // From the unshifted symbol of the key, so that Shift+1 is still '1' as on the

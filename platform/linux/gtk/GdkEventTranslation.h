@@ -12,6 +12,8 @@ namespace kv::platform {
 MouseButton ButtonOf(guint button);
 // The kMod* flags of a GDK modifier state.
 int ModifiersOf(guint state);
+// The GDK modifier mask of kMod* flags; its bits are X11's modifier bits too.
+guint ModifierMaskOf(int modifiers);
 // The portable code of the key pressed (platform/Keys.h); 0 for a key without one.
 int PortableKeyOf(const GdkEventKey* event);
 WindowState StateOf(GdkWindowState state);

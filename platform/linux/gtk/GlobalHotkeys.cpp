@@ -10,6 +10,7 @@
 #include "platform/Keys.h"
 #include "platform/linux/HotkeyRoutes.h"
 #include "platform/linux/gtk/DisplayKind.h"
+#include "platform/linux/gtk/GdkEventTranslation.h"
 #include "platform/linux/gtk/GtkWindowImpl.h"
 #include "platform/linux/gtk/KeyCodes.h"
 #include "platform/linux/gtk/X11ErrorTrap.h"
@@ -17,20 +18,6 @@
 namespace kv::platform {
 
 namespace {
-
-unsigned int XModifiersOf(int modifiers) {
-  unsigned int mask = 0;
-  if ((modifiers & kModAlt) != 0) {
-    mask |= Mod1Mask;
-  }
-  if ((modifiers & kModCtrl) != 0) {
-    mask |= ControlMask;
-  }
-  if ((modifiers & kModShift) != 0) {
-    mask |= ShiftMask;
-  }
-  return mask;
-}
 
 // A hotkey must work whatever the state of CapsLock (Lock) and NumLock (Mod2).
 constexpr unsigned int kLockVariants[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
@@ -106,7 +93,7 @@ bool GlobalHotkeys::GrabFallback(GtkWindowImpl* owner, int id, int modifiers, in
   if (keycode == 0) {
     return false;
   }
-  Hotkey hotkey{owner, id, keycode, XModifiersOf(modifiers), false};
+  Hotkey hotkey{owner, id, keycode, ModifierMaskOf(modifiers), false};
   GdkDisplay* gdkDisplay = gdk_display_get_default();
   X11ErrorTrap trap(gdkDisplay);
   GrabVariants(hotkey, true);
