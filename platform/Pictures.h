@@ -23,6 +23,8 @@ class Pictures {
   // empty) the same drawing at twice the size, kept for HiDPI targets (Image.h).
   // Null when `bytes` is not a PNG; a `doubleSize` that is not a PNG of exactly
   // twice the size is left out. A backend without HiDPI drawing keeps only `bytes`.
+  // `doubleSize` is decoded only when a HiDPI target first needs it, so it must
+  // outlive the image (compiled-in resources do).
   virtual std::unique_ptr<Image> DecodeScaledPng(std::span<const std::uint8_t> bytes,
                                                  std::span<const std::uint8_t> doubleSize) {
     (void)doubleSize;
@@ -32,8 +34,9 @@ class Pictures {
   virtual std::unique_ptr<Image> CreateImage(int width, int height,
                                              std::span<const std::uint32_t> argb) = 0;
   // The same with `doubleSizePng` (may be empty): a PNG file of the picture drawn
-  // at twice the size, kept for HiDPI targets; one that is not a PNG of exactly
-  // 2 * width by 2 * height pixels is left out.
+  // at twice the size, kept for HiDPI targets (decoded when first needed, so it
+  // must outlive the image); one that is not a PNG of exactly 2 * width by
+  // 2 * height pixels is left out.
   virtual std::unique_ptr<Image> CreateScaledImage(int width, int height,
                                                    std::span<const std::uint32_t> argb,
                                                    std::span<const std::uint8_t> doubleSizePng) {

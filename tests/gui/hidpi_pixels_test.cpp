@@ -75,6 +75,23 @@ TEST(HiDpiSkin, MismatchedDoubleSizeDrawingIsLeftOut) {
             nullptr);
 }
 
+// The double-size drawing is decoded only when a HiDPI target asks for it, so
+// one whose header fits but whose data is cut off shows up only then, and the
+// 1x drawing stands in.
+TEST(HiDpiSkin, DoubleSizeDrawingIsDecodedWhenFirstNeeded) {
+  const auto doubleSize = kv::res::FindAtScale(Type::kPNG, 203, 2);
+  ASSERT_GT(doubleSize.size(), 64u);
+  const auto cutOff = doubleSize.first(64);
+  auto image = kv::platform::DecodeScaledPngBytes(kv::res::Find(Type::kPNG, 203), cutOff);
+  ASSERT_NE(image, nullptr);
+  EXPECT_TRUE(image->HasDoubleSize());
+  EXPECT_EQ(image->SurfaceFor(1.0, false), image->Surface());
+  EXPECT_TRUE(image->HasDoubleSize()) << "not decoded for a 1x target";
+  EXPECT_EQ(image->SurfaceFor(2.0, false), image->Surface());
+  EXPECT_EQ(image->SurfaceFor(2.0, true), image->Brightened());
+  EXPECT_FALSE(image->HasDoubleSize());
+}
+
 // Scale 2: the double-size drawing lands 1:1, also brightened (the hover picture)
 // and tiled; scale 1: exactly the 1x pixels, as before.
 TEST(HiDpiSkin, EachScaleGetsItsOwnDrawingPixelForPixel) {

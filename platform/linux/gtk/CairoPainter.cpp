@@ -98,6 +98,21 @@ CairoImage::CairoImage(SurfacePtr surface, SurfacePtr doubleSize)
   }
 }
 
+CairoImage::CairoImage(SurfacePtr surface, std::span<const std::uint8_t> doubleSizePng)
+    : surface_(std::move(surface)), doubleSizePng_(doubleSizePng) {}
+
+cairo_surface_t* CairoImage::DoubleSize() const {
+  if (!doubleSizePng_.empty()) {
+    std::unique_ptr<CairoImage> larger = DecodePngBytes(doubleSizePng_);
+    doubleSizePng_ = {};
+    if (larger != nullptr && larger->Width() == 2 * Width() && larger->Height() == 2 * Height()) {
+      doubleSize_.reset(cairo_surface_reference(larger->Surface()));
+      cairo_surface_set_device_scale(doubleSize_.get(), 2, 2);
+    }
+  }
+  return doubleSize_.get();
+}
+
 int CairoImage::Width() const {
   return cairo_image_surface_get_width(surface_.get());
 }
@@ -121,7 +136,7 @@ cairo_surface_t* CairoImage::Brightened() const {
 }
 
 cairo_surface_t* CairoImage::SurfaceFor(double deviceScale, bool brightened) const {
-  if (ImageScaleFor(deviceScale, HasDoubleSize()) == 1) {
+  if (ImageScaleFor(deviceScale, HasDoubleSize()) == 1 || DoubleSize() == nullptr) {
     return brightened ? Brightened() : Surface();
   }
   if (!brightened) {
@@ -184,19 +199,39 @@ std::unique_ptr<CairoImage> DecodePngBytes(std::span<const std::uint8_t> bytes) 
                           cairo_image_surface_get_height(decoded.get()));
 }
 
-std::unique_ptr<CairoImage> DecodeScaledPngBytes(std::span<const std::uint8_t> bytes,
-                                                 std::span<const std::uint8_t> doubleSize) {
-  std::unique_ptr<CairoImage> image = DecodePngBytes(bytes);
-  if (image == nullptr || doubleSize.empty()) {
-    return image;
+bool DoubleSizePngFits(std::span<const std::uint8_t> png, int width, int height) {
+  // The signature, then the IHDR chunk, whose data starts with the width and
+  // height (big-endian): enough to judge without decoding.
+  static constexpr std::uint8_t kHead[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+                                           0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+  if (png.size() < sizeof kHead + 8 ||
+      !std::equal(std::begin(kHead), std::end(kHead), png.begin())) {
+    return false;
   }
-  std::unique_ptr<CairoImage> larger = DecodePngBytes(doubleSize);
-  if (larger == nullptr || larger->Width() != 2 * image->Width() ||
-      larger->Height() != 2 * image->Height()) {
+  auto number = [&](std::size_t at) {
+    return (std::uint32_t{png[at]} << 24) | (std::uint32_t{png[at + 1]} << 16) |
+           (std::uint32_t{png[at + 2]} << 8) | std::uint32_t{png[at + 3]};
+  };
+  return number(16) == 2u * static_cast<std::uint32_t>(width) &&
+         number(20) == 2u * static_cast<std::uint32_t>(height);
+}
+
+namespace {
+
+std::unique_ptr<CairoImage> WithDoubleSizePng(std::unique_ptr<CairoImage> image,
+                                              std::span<const std::uint8_t> doubleSizePng) {
+  if (image == nullptr || !DoubleSizePngFits(doubleSizePng, image->Width(), image->Height())) {
     return image;
   }
   return std::make_unique<CairoImage>(SurfacePtr(cairo_surface_reference(image->Surface())),
-                                      SurfacePtr(cairo_surface_reference(larger->Surface())));
+                                      doubleSizePng);
+}
+
+}  // namespace
+
+std::unique_ptr<CairoImage> DecodeScaledPngBytes(std::span<const std::uint8_t> bytes,
+                                                 std::span<const std::uint8_t> doubleSize) {
+  return WithDoubleSizePng(DecodePngBytes(bytes), doubleSize);
 }
 
 std::unique_ptr<CairoImage> ImageFromPixels(int width, int height,
@@ -223,16 +258,7 @@ std::unique_ptr<CairoImage> ImageFromPixels(int width, int height,
 std::unique_ptr<CairoImage> ScaledImageFromPixels(int width, int height,
                                                   std::span<const std::uint32_t> argb,
                                                   std::span<const std::uint8_t> doubleSizePng) {
-  std::unique_ptr<CairoImage> image = ImageFromPixels(width, height, argb);
-  if (image == nullptr || doubleSizePng.empty()) {
-    return image;
-  }
-  std::unique_ptr<CairoImage> larger = DecodePngBytes(doubleSizePng);
-  if (larger == nullptr || larger->Width() != 2 * width || larger->Height() != 2 * height) {
-    return image;
-  }
-  return std::make_unique<CairoImage>(SurfacePtr(cairo_surface_reference(image->Surface())),
-                                      SurfacePtr(cairo_surface_reference(larger->Surface())));
+  return WithDoubleSizePng(ImageFromPixels(width, height, argb), doubleSizePng);
 }
 
 void CairoPainter::DrawImage(const Image* image, Point at, ImageEffect effect) {

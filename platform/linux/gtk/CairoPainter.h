@@ -21,11 +21,16 @@ namespace kv::platform {
 class CairoImage final : public Image {
  public:
   explicit CairoImage(SurfacePtr surface, SurfacePtr doubleSize = {});
+  // The double-size drawing as a PNG file, decoded only when a HiDPI target
+  // first asks for it: at scale 1 it costs no memory. `doubleSizePng` is not
+  // copied and must outlive the image (compiled-in resources do); it must
+  // already be known to be a PNG of twice the size (DoubleSizePngFits).
+  CairoImage(SurfacePtr surface, std::span<const std::uint8_t> doubleSizePng);
   int Width() const override;
   int Height() const override;
   // The 1x picture: its pixels are the logical pixels (shapes, tests).
   cairo_surface_t* Surface() const { return surface_.get(); }
-  bool HasDoubleSize() const { return doubleSize_.get() != nullptr; }
+  bool HasDoubleSize() const { return doubleSize_.get() != nullptr || !doubleSizePng_.empty(); }
   // The straight-alpha 0xAARRGGBB value of one pixel (for tests and shaping).
   std::uint32_t PixelAt(int x, int y) const;
   // The same picture through the brightening matrix (made once, kept).
@@ -34,8 +39,12 @@ class CairoImage final : public Image {
   cairo_surface_t* SurfaceFor(double deviceScale, bool brightened) const;
 
  private:
+  // The double-size surface, decoded on first use; null when it cannot be had.
+  cairo_surface_t* DoubleSize() const;
+
   SurfacePtr surface_;
-  SurfacePtr doubleSize_;
+  mutable SurfacePtr doubleSize_;
+  mutable std::span<const std::uint8_t> doubleSizePng_;  // emptied once decoded
   mutable SurfacePtr brightened_;
   mutable SurfacePtr brightenedDouble_;
 };
@@ -45,14 +54,17 @@ class CairoImage final : public Image {
 double DeviceScaleOf(cairo_t* cr);
 
 std::unique_ptr<CairoImage> DecodePngBytes(std::span<const std::uint8_t> bytes);
-// `bytes` with `doubleSize` as its HiDPI drawing (left out when it is not a PNG of
-// exactly twice the size); null when `bytes` is not a PNG.
+// `png` is a PNG file whose header says it is 2 * width by 2 * height pixels.
+bool DoubleSizePngFits(std::span<const std::uint8_t> png, int width, int height);
+// `bytes` with `doubleSize` as its HiDPI drawing (left out when its header does
+// not say twice the size; decoded only when a HiDPI target first needs it, so
+// it must outlive the image); null when `bytes` is not a PNG.
 std::unique_ptr<CairoImage> DecodeScaledPngBytes(std::span<const std::uint8_t> bytes,
                                                  std::span<const std::uint8_t> doubleSize);
 std::unique_ptr<CairoImage> ImageFromPixels(int width, int height,
                                             std::span<const std::uint32_t> argb);
-// The same with the PNG `doubleSizePng` as its HiDPI drawing (left out unless it
-// decodes to 2 * width by 2 * height pixels).
+// The same with the PNG `doubleSizePng` as its HiDPI drawing (left out unless its
+// header says 2 * width by 2 * height pixels; decoded when first needed).
 std::unique_ptr<CairoImage> ScaledImageFromPixels(int width, int height,
                                                   std::span<const std::uint32_t> argb,
                                                   std::span<const std::uint8_t> doubleSizePng);
