@@ -34,19 +34,8 @@ NOTICE_TITLE = "老板键提示"
 NOTICE_LOG = "Boss key works only while the launcher has the focus"
 SETTINGS = SHIPPED_SETTINGS.replace("screentoggle=F10", "screentoggle=Ctrl+Shift+B")
 
-BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=%s</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
+BUS_CONFIG = os.path.join(os.environ["KORVANE_SOURCE_DIR"], "tests", "support",
+                          "private-bus.conf")
 
 
 class PrivateBus:
@@ -56,8 +45,8 @@ class PrivateBus:
     def __init__(self):
         self.folder = tempfile.TemporaryDirectory(prefix="korvane-bus-")
         config = os.path.join(self.folder.name, "bus.conf")
-        with open(config, "w") as out:
-            out.write(BUS_CONFIG % self.folder.name)
+        with open(BUS_CONFIG, encoding="utf-8") as template, open(config, "w") as out:
+            out.write(template.read().replace("@DIR@", self.folder.name))
         self.process = subprocess.Popen(
             ["dbus-daemon", "--nofork", "--print-address", "--config-file=" + config],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)

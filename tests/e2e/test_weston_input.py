@@ -68,23 +68,13 @@ def title_row(path):
             for x in range(24)], width, row
 
 
-class WithInput(unittest.TestCase):
+class WithInput(wl.WestonLaunchCase):
     def setUp(self):
         kvtest.require_binaries(self)
         self.x = weston.XServer()
         self.addCleanup(self.x.stop)
-        self.compositor = weston.Weston(x_display=self.x.display)
-        self.addCleanup(self.compositor.stop)
-        self.site = lt.DemoSite()
-        self.addCleanup(self.site.stop)
-        self.versions = lt.VersionServer("0")
-        self.versions.release()
-        self.addCleanup(self.versions.stop)
-        self.page = wl.LoginPage(self.site.base, TYPED_LOGIN_PAGE)
-        self.addCleanup(self.page.stop)
-        self.sandbox = lt.LoginSandbox("weston-input")
-        self.addCleanup(self.sandbox.cleanup)
-        wl.told_of_the_boss_key(self.sandbox)
+        self.start_launch_servers(weston.Weston(x_display=self.x.display), TYPED_LOGIN_PAGE,
+                                  "weston-input")
         self.left = title_row(os.path.join(wl.SOURCE_DIR, "res", "png", "203.png"))
         self.right = title_row(os.path.join(wl.SOURCE_DIR, "res", "png", "206.png"))
         # Into Weston's window from outside, so that it follows the pointer.
@@ -165,9 +155,7 @@ class WithInput(unittest.TestCase):
         self.login_by_keyboard_then_states_by_the_title_buttons(None, "input-xwayland")
 
     def login_by_keyboard_then_states_by_the_title_buttons(self, backend, label):
-        env = self.compositor.client_env(self.sandbox.env, backend)
-        launcher = lt.Launcher(self.sandbox, self.page.url, self.versions.base, env=env)
-        self.addCleanup(launcher.stop)
+        launcher = self.launch(backend)
 
         def shown():
             box = self.compositor.screenshot(label + "-login.png").find_box(wl.PAGE_COLOUR)

@@ -116,19 +116,22 @@ def close(a, b, tolerance):
     return all(abs(x - y) <= tolerance for x, y in zip(a, b))
 
 
-class OrdinaryLaunchInWeston(unittest.TestCase):
-    def setUp(self):
+class WestonLaunchCase(unittest.TestCase):
+    """An ordinary launch in `compositor`: the demo site, a version server with
+    nothing newer, the test's login page and a sandbox, all stopped at the end."""
+
+    def start_launch_servers(self, compositor, page_template, label):
         kvtest.require_binaries(self)
-        self.compositor = weston.Weston()
+        self.compositor = compositor
         self.addCleanup(self.compositor.stop)
         self.site = lt.DemoSite()
         self.addCleanup(self.site.stop)
         self.versions = lt.VersionServer("0")
         self.versions.release()
         self.addCleanup(self.versions.stop)
-        self.page = LoginPage(self.site.base)
+        self.page = LoginPage(self.site.base, page_template)
         self.addCleanup(self.page.stop)
-        self.sandbox = lt.LoginSandbox("weston")
+        self.sandbox = lt.LoginSandbox(label)
         self.addCleanup(self.sandbox.cleanup)
         told_of_the_boss_key(self.sandbox)
 
@@ -137,6 +140,11 @@ class OrdinaryLaunchInWeston(unittest.TestCase):
         launcher = lt.Launcher(self.sandbox, self.page.url, self.versions.base, env=env)
         self.addCleanup(launcher.stop)
         return launcher
+
+
+class OrdinaryLaunchInWeston(WestonLaunchCase):
+    def setUp(self):
+        self.start_launch_servers(weston.Weston(), LOGIN_PAGE, "weston")
 
     def wait_for_login_page(self, name):
         """The screenshot showing the revealed login page, and the page's box."""

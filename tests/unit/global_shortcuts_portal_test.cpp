@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,20 +32,7 @@ constexpr char kAppId[] = "io.korvane.Launcher";
 
 // A bus with no service folders: nothing is started on demand, so a name
 // nobody owns stays unowned (no real portal can answer in the fake's place).
-constexpr char kBusConfig[] = R"(<!DOCTYPE busconfig PUBLIC
- "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=@DIR@</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
+constexpr char kBusConfigTemplate[] = KORVANE_SOURCE_DIR "/tests/support/private-bus.conf";
 
 // A child process whose standard output is read line by line; killed at the end.
 class Child {
@@ -129,7 +118,9 @@ class GlobalShortcutsPortalTest : public ::testing::Test {
  protected:
   // Starts the private bus and, unless `bindMode` is empty, the fake portal.
   void StartBus(const std::string& bindMode, const std::vector<std::string>& extra = {}) {
-    std::string config = kBusConfig;
+    std::ifstream source(kBusConfigTemplate);
+    std::string config((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+    ASSERT_NE(config.find("@DIR@"), std::string::npos) << kBusConfigTemplate;
     config.replace(config.find("@DIR@"), 5, folder_.path().string());
     kv::test::WriteTestFile(folder_ / "bus.conf", config);
     bus_ = std::make_unique<Child>(
