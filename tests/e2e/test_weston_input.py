@@ -3,9 +3,10 @@ natively (GDK_BACKEND=wayland) and on XWayland: Weston runs as a client of an
 Xvfb of its own and takes that server's pointer and keyboard, which xdotool
 drives (the headless backend has no input devices). Typing into the login
 page, where the pop-up's key filter drops Space (natively the pop-up is part
-of the login window's surface), then the main window's states by its title
-buttons, a drag of its strip and the exit prompt. Places come from Weston's
-screenshots only."""
+of the login window's surface), then a title button's tooltip, the main
+window's states by its title buttons, a drag of its strip and the exit prompt,
+and natively the veil and minimising. Places come from Weston's screenshots,
+except the tooltip's on XWayland."""
 
 import os
 import subprocess
@@ -42,6 +43,8 @@ for (const field of document.querySelectorAll("input:not([type=hidden])")) {
 ACCOUNT_FIELD = (250, 80)
 PASSWORD_FIELD = (250, 180)
 STRIP_HEIGHT = 30
+TOOLTIP_BACKGROUND = (0xFF, 0xFF, 0xE1)
+TOOLTIP_BELOW_POINTER = 20
 
 
 def image_run(path, x, y, length):
@@ -134,6 +137,43 @@ class WithInput(wl.WestonLaunchCase):
         self.wait_strip(lambda s: s == (0, 0, screen_width), "the veil gone",
                         label + "-veil-gone.png")
 
+    def x_query(self, *args):
+        """xdotool's answer on the XWayland display."""
+        return subprocess.run(["xdotool", *args], env=self.compositor.client_env(),
+                              capture_output=True, text=True, check=False).stdout
+
+    def minimise_and_back(self, label):
+        """Minimised by its button, the window leaves the screen; Weston's
+        window switcher (Super+Tab) brings it back as it was, maximised. (On
+        XWayland Weston's X window manager ignores a request to minimise,
+        xdotool's as the launcher's.)"""
+        maximised = (0, 0, weston.SCREEN[0])
+        self.click(*self.button(maximised, 1003))
+        wait_for(lambda: self.compositor.screenshot(label + "-minimised.png").find_row(
+            self.left[0]) is None, 20, "the window minimised")
+        # Off the place of the minimise button, whose hover picture would hide
+        # the strip's right end when the window is back.
+        self.xdotool("mousemove", "--sync", str(weston.SCREEN[0] // 2), str(weston.SCREEN[1] // 2))
+        self.xdotool("key", "super+Tab")
+        self.wait_strip(lambda s: s == maximised, "the window back, maximised", label + "-back.png")
+
+    def tooltip(self, backend, name):
+        """(x, y, width, height) of the shown tooltip, border included, or None.
+        Natively it is found on the screen by its background. On XWayland the
+        X server is asked: the tooltip is an override-redirect window of 24
+        bits, whose undefined fourth byte reaches Weston's picture as alpha, so
+        the screenshot holds its pixels as transparent."""
+        screen = self.compositor.screenshot(name)
+        if backend == "wayland":
+            box = screen.find_box(TOOLTIP_BACKGROUND, tolerance=2)
+            return box and (box[0] - 1, box[1] - 1, box[2] + 2, box[3] + 2)
+        windows = self.x_query("search", "--onlyvisible", "--name", "快捷键F11").split()
+        if len(windows) != 1:
+            return None
+        shape = self.x_query("getwindowgeometry", "--shell", windows[0])
+        values = dict(line.split("=", 1) for line in shape.split())
+        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
     def type_into(self, field, page, place, keys, value):
         """Clicks the page's field at `place` and types `keys` once the page
         reports the field focused, then waits for the page to report `value`'s
@@ -173,6 +213,23 @@ class WithInput(wl.WestonLaunchCase):
         screen_width = weston.SCREEN[0]
         maximised = self.wait_strip(lambda s: s == (0, 0, screen_width),
                                     "the maximised main window", label + "-maximised.png")
+
+        # The fullscreen button's tooltip, below the pointer, kept inside the
+        # screen at its right edge; it goes when the pointer leaves the button.
+        # (Weston's X window manager moves an override-redirect window down by
+        # its frames' shadow margin, so on XWayland it shows lower than asked.)
+        pointer = self.button(maximised, 1004)
+        self.xdotool("mousemove", "--sync", *map(str, pointer))
+        x, y, width, _ = wait_for(lambda: self.tooltip(backend, label + "-tooltip.png"), 20,
+                                  "the tooltip")
+        self.assertEqual(x + width, screen_width)
+        if backend == "wayland":
+            self.assertEqual(y, pointer[1] + TOOLTIP_BELOW_POINTER)
+        else:
+            self.assertGreaterEqual(y, pointer[1] + TOOLTIP_BELOW_POINTER)
+        self.xdotool("mousemove", "--sync", str(screen_width // 2), str(weston.SCREEN[1] // 2))
+        wait_for(lambda: self.tooltip(backend, label + "-tooltip-gone.png") is None, 20,
+                 "the tooltip gone")
 
         # Restore: 1000 pixels wide, wherever the compositor puts it.
         self.click(*self.button(maximised, 1002))
@@ -220,8 +277,7 @@ class WithInput(wl.WestonLaunchCase):
                         label + "-prompt-gone.png")
         self.assertIsNone(launcher.process.poll(), launcher.output())
 
-        if backend == "wayland":
-            self.clear_cache_under_the_veil(label, maximised)
+        self.clear_cache_under_the_veil(label, maximised)
 
         # Fullscreen: no strip left, the page covers the whole screen.
         self.click(*self.button(maximised, 1004))
@@ -241,6 +297,9 @@ class WithInput(wl.WestonLaunchCase):
         self.wait_strip(lambda s: s == (0, 0, screen_width), "the strip after leaving fullscreen",
                         label + "-fullscreen-left.png")
         self.assertIsNone(launcher.process.poll(), launcher.output())
+
+        if backend == "wayland":
+            self.minimise_and_back(label)
 
 
 if __name__ == "__main__":
