@@ -71,9 +71,15 @@ class GatedUpdateCheck {
     std::unique_lock lock(mutex_);
     ++runs_;
     changed_.notify_all();
+    const std::stop_token& stop = observer.stop;
     for (;;) {
-      std::stop_token stop = observer.stop;
-      changed_.wait(lock, stop, [this] { return released_ || !actions_.empty(); });
+      // The stop is looked at between short waits rather than woken by a stop
+      // callback: a worker ending while the stopping thread still ran its
+      // callback must wait for that thread, and under Wine that wait (in the
+      // mingw-w64 standard library) now and then never ended.
+      while (!stop.stop_requested() && !released_ && actions_.empty()) {
+        changed_.wait_for(lock, kStopLookInterval);
+      }
       if (stop.stop_requested()) {
         stopSeen_ = true;
         return;
@@ -93,7 +99,9 @@ class GatedUpdateCheck {
   }
 
   std::mutex mutex_;
-  std::condition_variable_any changed_;
+  static constexpr std::chrono::milliseconds kStopLookInterval{5};
+
+  std::condition_variable changed_;
   std::deque<Action> actions_;
   bool released_ = false;
   bool busy_ = false;
