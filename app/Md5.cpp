@@ -37,17 +37,20 @@ void Md5::Block(const unsigned char* block) {
   std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
   // The 64 steps written out, four rounds of sixteen: the compiler keeps the
   // four words in registers, several times faster than a loop that picks the
-  // round's function at each step.
+  // round's function at each step. Each step waits for the one before: x1 is
+  // its result. So whatever does not need x1 (the message word, the sine,
+  // and in the round functions the part of y and z alone) is added first.
   const auto step = [](auto f, std::uint32_t& w, std::uint32_t x1, std::uint32_t y, std::uint32_t z,
                        std::uint32_t word, std::uint32_t sine,
-                       int shift) { w = x1 + RotateLeft(w + f(x1, y, z) + word + sine, shift); };
+                       int shift) { w = x1 + RotateLeft((w + word + sine) + f(x1, y, z), shift); };
   const auto f = [](std::uint32_t x1, std::uint32_t y, std::uint32_t z) {
     return z ^ (x1 & (y ^ z));
   };
+  // (x1 & z) | (y & ~z), as a sum: the two masks never share a bit.
   const auto g = [](std::uint32_t x1, std::uint32_t y, std::uint32_t z) {
-    return y ^ (z & (x1 ^ y));
+    return (y & ~z) + (x1 & z);
   };
-  const auto h = [](std::uint32_t x1, std::uint32_t y, std::uint32_t z) { return x1 ^ y ^ z; };
+  const auto h = [](std::uint32_t x1, std::uint32_t y, std::uint32_t z) { return x1 ^ (y ^ z); };
   const auto k = [](std::uint32_t x1, std::uint32_t y, std::uint32_t z) { return y ^ (x1 | ~z); };
   for (int i = 0; i < 16; i += 4) {
     step(f, a, b, c, d, x[i], kSines[i], 7);
