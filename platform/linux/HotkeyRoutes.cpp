@@ -51,6 +51,14 @@ constexpr KeyName kKeyNames[] = {
 
 constexpr int kKeyF24 = kKeyF1 + 23;
 
+// Appended rather than `prefix + std::to_string(number)`: GCC 12 at -O3
+// warns wrongly of overlapping copies there (-Wrestrict).
+std::string Numbered(std::string_view prefix, int number) {
+  std::string name(prefix);
+  name += std::to_string(number);
+  return name;
+}
+
 std::string KeysymName(int key) {
   if (key >= 'A' && key <= 'Z') {
     // The keysym of the unshifted letter: the key, not the character it types.
@@ -60,10 +68,10 @@ std::string KeysymName(int key) {
     return std::string(1, static_cast<char>(key));
   }
   if (key >= kKeyNumpad0 && key <= kKeyNumpad0 + 9) {
-    return "KP_" + std::to_string(key - kKeyNumpad0);
+    return Numbered("KP_", key - kKeyNumpad0);
   }
   if (key >= kKeyF1 && key <= kKeyF24) {
-    return "F" + std::to_string(key - kKeyF1 + 1);
+    return Numbered("F", key - kKeyF1 + 1);
   }
   for (const KeyName& entry : kKeyNames) {
     if (entry.key == key) {

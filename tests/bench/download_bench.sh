@@ -13,8 +13,9 @@ limit_ratio=1.3
 build=build-bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_BENCH=ON -DKORVANE_GUI=OFF \
   -DKORVANE_WERROR=ON >/dev/null
-cmake --build "$build" -j 2 --target download_bench >/dev/null
+cmake --build "$build" -j 2 --target download_bench korvane-version-newer >/dev/null
 bench="$build/tests/download_bench"
+newer="$build/tests/korvane-version-newer"
 
 work=$(mktemp -d)
 server_pid=
@@ -30,8 +31,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-head -c "$((size_mb * 1024 * 1024))" /dev/urandom >"$work/large.bin"
-head -c "$((small_mb * 1024 * 1024))" /dev/urandom >"$work/small.bin"
+# The update takes only a build newer than the running one: a newer build
+# made up to the size with random bytes after its end.
+padded() {
+  cp "$newer" "$2"
+  head -c "$(($1 * 1024 * 1024 - $(stat -c %s "$newer")))" /dev/urandom >>"$2"
+}
+padded "$size_mb" "$work/large.bin"
+padded "$small_mb" "$work/small.bin"
 cat >"$work/script.json" <<JSON
 {"routes": {"/large": {"file": "$work/large.bin"}, "/small": {"file": "$work/small.bin"}}}
 JSON

@@ -316,6 +316,8 @@ TEST_F(ProfileFileTest, ReadsByTheTextRules) {
 
 TEST_F(ProfileFileTest, LongValuesAreCutTo259Utf16Units) {
   const std::string emoji = "\xF0\x9F\x98\x80";  // two UTF-16 units
+  const std::string pairs200 = Repeat(emoji, 200);
+  const std::string pairs129 = Repeat(emoji, 129);
   struct Case {
     const char* name;
     std::string value;
@@ -326,8 +328,9 @@ TEST_F(ProfileFileTest, LongValuesAreCutTo259Utf16Units) {
       {"259 characters stay", std::string(259, 'y'), std::string(259, 'y')},
       {"260 characters", std::string(260, 'z'), std::string(259, 'z')},
       {"two-byte characters", Repeat("é", 300), Repeat("é", 259)},
-      {"surrogate pairs are not split", Repeat(emoji, 200), Repeat(emoji, 129)},
-      {"pair just fitting", "a" + Repeat(emoji, 200), "a" + Repeat(emoji, 129)},
+      {"surrogate pairs are not split", pairs200, pairs129},
+      // (Not "a" + Repeat(…): GCC 12 at -O3 warns wrongly of overlapping copies.)
+      {"pair just fitting", "a" + pairs200, "a" + pairs129},
       {"stray bytes count one each", std::string(300, '\xFF'), Repeat("\xEF\xBF\xBD", 259)},
   };
   for (const Case& c : cases) {
