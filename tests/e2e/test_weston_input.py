@@ -122,7 +122,9 @@ class WithInput(wl.WestonLaunchCase):
         """Natively the veil is part of the main window's surface. Plenty of
         files in the web cache keep it up long enough to be seen; the strip
         does not show through it as it is. (On XWayland the veil is a window
-        of its own; there the clearing ended before a screenshot caught it.)"""
+        of its own, which Weston's X window manager places itself, off by its
+        frames' shadow margin; there the clearing ended within a quarter of a
+        second, before a screenshot caught it.)"""
         screen_width = weston.SCREEN[0]
         junk = os.path.join(self.sandbox.program_folder, "webcache", "junk")
         for folder in range(JUNK_FOLDERS):
@@ -277,7 +279,8 @@ class WithInput(wl.WestonLaunchCase):
                         label + "-prompt-gone.png")
         self.assertIsNone(launcher.process.poll(), launcher.output())
 
-        self.clear_cache_under_the_veil(label, maximised)
+        if backend == "wayland":
+            self.clear_cache_under_the_veil(label, maximised)
 
         # Fullscreen: no strip left, the page covers the whole screen.
         self.click(*self.button(maximised, 1004))
