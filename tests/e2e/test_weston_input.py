@@ -12,7 +12,6 @@ import os
 import subprocess
 import unittest
 
-import kvtest
 import logintest as lt
 import test_weston_launch as wl
 import weston
@@ -73,7 +72,6 @@ def title_row(path):
 
 class WithInput(wl.WestonLaunchCase):
     def setUp(self):
-        kvtest.require_binaries(self)
         self.x = weston.XServer()
         self.addCleanup(self.x.stop)
         self.start_launch_servers(weston.Weston(x_display=self.x.display), TYPED_LOGIN_PAGE,
@@ -84,6 +82,9 @@ class WithInput(wl.WestonLaunchCase):
         outside = weston.XServer.MARGIN // 2
         self.xdotool("mousemove", "--sync", str(weston.SCREEN[0] + outside),
                      str(weston.SCREEN[1] + outside))
+        self.pointer_to_the_middle()
+
+    def pointer_to_the_middle(self):
         self.xdotool("mousemove", "--sync", str(weston.SCREEN[0] // 2), str(weston.SCREEN[1] // 2))
 
     def xdotool(self, *args):
@@ -144,18 +145,17 @@ class WithInput(wl.WestonLaunchCase):
         return subprocess.run(["xdotool", *args], env=self.compositor.client_env(),
                               capture_output=True, text=True, check=False).stdout
 
-    def minimise_and_back(self, label):
+    def minimise_and_back(self, label, maximised):
         """Minimised by its button, the window leaves the screen; Weston's
         window switcher (Super+Tab) brings it back as it was, maximised. (On
         XWayland Weston's X window manager ignores a request to minimise,
         xdotool's as the launcher's.)"""
-        maximised = (0, 0, weston.SCREEN[0])
         self.click(*self.button(maximised, 1003))
         wait_for(lambda: self.compositor.screenshot(label + "-minimised.png").find_row(
             self.left[0]) is None, 20, "the window minimised")
         # Off the place of the minimise button, whose hover picture would hide
         # the strip's right end when the window is back.
-        self.xdotool("mousemove", "--sync", str(weston.SCREEN[0] // 2), str(weston.SCREEN[1] // 2))
+        self.pointer_to_the_middle()
         self.xdotool("key", "super+Tab")
         self.wait_strip(lambda s: s == maximised, "the window back, maximised", label + "-back.png")
 
@@ -229,7 +229,7 @@ class WithInput(wl.WestonLaunchCase):
             self.assertEqual(y, pointer[1] + TOOLTIP_BELOW_POINTER)
         else:
             self.assertGreaterEqual(y, pointer[1] + TOOLTIP_BELOW_POINTER)
-        self.xdotool("mousemove", "--sync", str(screen_width // 2), str(weston.SCREEN[1] // 2))
+        self.pointer_to_the_middle()
         wait_for(lambda: self.tooltip(backend, label + "-tooltip-gone.png") is None, 20,
                  "the tooltip gone")
 
@@ -302,7 +302,7 @@ class WithInput(wl.WestonLaunchCase):
         self.assertIsNone(launcher.process.poll(), launcher.output())
 
         if backend == "wayland":
-            self.minimise_and_back(label)
+            self.minimise_and_back(label, maximised)
 
 
 if __name__ == "__main__":
