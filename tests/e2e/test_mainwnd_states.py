@@ -41,6 +41,10 @@ class MainWindowStates(MainWindowCase):
         wait_page_painted(window)
         screenshot("mainwnd-maximized.png")
 
+        # The page has the keyboard from the start: a key typed before any click reaches it.
+        key("k")
+        wait_for(lambda: "k" in server.keys(), 10, "a key typed before any click to reach the page")
+
         # The tooltip of the fullscreen button, after the 2000 ms delay.
         before = toplevel_windows()
         started_hover = time.monotonic()

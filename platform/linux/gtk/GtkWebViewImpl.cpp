@@ -211,7 +211,26 @@ void GtkWebViewImpl::Place(const Rect& rect) {
   }
   gtk_widget_set_size_request(view_.get(), rect.width, rect.height);
   gtk_layout_move(GTK_LAYOUT(parent), view_.get(), rect.x, rect.y);
-  gtk_widget_show(view_.get());
+  if (firstLoadOver_) {
+    gtk_widget_show(view_.get());
+  }
+}
+
+void GtkWebViewImpl::RevealAfterFirstLoad() {
+  if (firstLoadOver_) {
+    return;
+  }
+  firstLoadOver_ = true;
+  if (placement_.IsEmpty()) {
+    return;
+  }
+  Place(placement_);
+  // What the window would have done had the view been there when it was
+  // shown: the focus goes to its first control that takes it.
+  GtkWidget* top = gtk_widget_get_toplevel(view_.get());
+  if (GTK_IS_WINDOW(top) && gtk_window_get_focus(GTK_WINDOW(top)) == nullptr) {
+    gtk_widget_grab_focus(view_.get());
+  }
 }
 
 void GtkWebViewImpl::Focus() {
@@ -301,6 +320,9 @@ gboolean GtkWebViewImpl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* de
 
 void GtkWebViewImpl::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<GtkWebViewImpl*>(data);
+  if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
+    self->RevealAfterFirstLoad();
+  }
   const char* uri = webkit_web_view_get_uri(view);
   std::string url = uri != nullptr ? uri : "";
   // The end of a failed load (it has no document) is reported as today's
@@ -325,6 +347,7 @@ void GtkWebViewImpl::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, g
 }
 
 void GtkWebViewImpl::ReportLoadFailure(const LoadFailure& failure) {
+  RevealAfterFirstLoad();  // a failure before any commit ends the first load too
   refusedStatus_ = 0;
   failedLoadEnding_ = true;
   failedUrl_ = failure.url;
@@ -334,6 +357,7 @@ void GtkWebViewImpl::ReportLoadFailure(const LoadFailure& failure) {
 gboolean GtkWebViewImpl::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
                                       gpointer data) {
   auto* self = static_cast<GtkWebViewImpl*>(data);
+  self->RevealAfterFirstLoad();
   const int refusedStatus = self->refusedStatus_;
   std::optional<LoadFailureKind> kind = ClassifyLoadError(error, refusedStatus);
   self->refusedStatus_ = 0;
@@ -368,6 +392,7 @@ void GtkWebViewImpl::OnWebProcessTerminated(WebKitWebView*,
                                             WebKitWebProcessTerminationReason reason,
                                             gpointer data) {
   auto* self = static_cast<GtkWebViewImpl*>(data);
+  self->RevealAfterFirstLoad();
   self->errorPageLoading_ = false;
   self->failedLoadEnding_ = false;
   const WebProcessEnd end =

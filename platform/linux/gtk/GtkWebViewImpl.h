@@ -53,6 +53,9 @@ class GtkWebViewImpl final : public WebView {
 
   bool DecideResponse(WebKitResponsePolicyDecision* decision);
   void ReportLoadFailure(const LoadFailure& failure);
+  // Maps the view where it is placed, once its first load has committed or
+  // ended; placing it before then only sizes it.
+  void RevealAfterFirstLoad();
   // Runs `task` from the main loop, unless the view is gone by then: lets an
   // owner load again without doing so inside the engine's own signal.
   void Later(std::function<void()> task);
@@ -62,6 +65,10 @@ class GtkWebViewImpl final : public WebView {
   GObjectPtr<WebKitUserContentManager> contentManager_;
   OwnedWidgetPtr view_;  // declared after the content manager: goes first
   Rect placement_;
+  // The engine, asked to draw a view whose first load is under way, waits up
+  // to half a second for a picture the page cannot give before it commits; so
+  // a new view stays unmapped until then (the window's own background shows).
+  bool firstLoadOver_ = false;
   // The error page: shown until a page of the site commits; its own load
   // events are kept from the owner.
   bool errorPageShown_ = false;
