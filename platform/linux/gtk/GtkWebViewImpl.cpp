@@ -151,6 +151,7 @@ GtkWebViewImpl::GtkWebViewImpl(GtkGui& gui, GtkWindowImpl& host, WebViewEvents& 
   retired.reset();
   g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(OnDecidePolicy), this);
   g_signal_connect(view_.get(), "load-changed", G_CALLBACK(OnLoadChanged), this);
+  g_signal_connect(view_.get(), "draw", G_CALLBACK(OnDraw), this);
   g_signal_connect(view_.get(), "button-press-event", G_CALLBACK(OnButtonPress), this);
   g_signal_connect(view_.get(), "context-menu", G_CALLBACK(OnContextMenu), this);
   g_signal_connect(view_.get(), "create", G_CALLBACK(OnCreate), this);
@@ -211,26 +212,24 @@ void GtkWebViewImpl::Place(const Rect& rect) {
   }
   gtk_widget_set_size_request(view_.get(), rect.width, rect.height);
   gtk_layout_move(GTK_LAYOUT(parent), view_.get(), rect.x, rect.y);
-  if (firstLoadOver_) {
-    gtk_widget_show(view_.get());
-  }
+  gtk_widget_show(view_.get());
 }
 
-void GtkWebViewImpl::RevealAfterFirstLoad() {
+void GtkWebViewImpl::EndFirstLoad() {
   if (firstLoadOver_) {
     return;
   }
   firstLoadOver_ = true;
-  if (placement_.IsEmpty()) {
-    return;
+  gtk_widget_queue_draw(view_.get());
+}
+
+gboolean GtkWebViewImpl::OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+  if (static_cast<GtkWebViewImpl*>(data)->firstLoadOver_) {
+    return FALSE;  // the engine draws
   }
-  Place(placement_);
-  // What the window would have done had the view been there when it was
-  // shown: the focus goes to its first control that takes it.
-  GtkWidget* top = gtk_widget_get_toplevel(view_.get());
-  if (GTK_IS_WINDOW(top) && gtk_window_get_focus(GTK_WINDOW(top)) == nullptr) {
-    gtk_widget_grab_focus(view_.get());
-  }
+  cairo_set_source_rgb(cr, 1, 1, 1);  // the blank page the engine would show
+  cairo_paint(cr);
+  return TRUE;
 }
 
 void GtkWebViewImpl::Focus() {
@@ -321,7 +320,7 @@ gboolean GtkWebViewImpl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* de
 void GtkWebViewImpl::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<GtkWebViewImpl*>(data);
   if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
-    self->RevealAfterFirstLoad();
+    self->EndFirstLoad();
   }
   const char* uri = webkit_web_view_get_uri(view);
   std::string url = uri != nullptr ? uri : "";
@@ -347,7 +346,7 @@ void GtkWebViewImpl::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, g
 }
 
 void GtkWebViewImpl::ReportLoadFailure(const LoadFailure& failure) {
-  RevealAfterFirstLoad();  // a failure before any commit ends the first load too
+  EndFirstLoad();  // a failure before any commit ends the first load too
   refusedStatus_ = 0;
   failedLoadEnding_ = true;
   failedUrl_ = failure.url;
@@ -357,7 +356,7 @@ void GtkWebViewImpl::ReportLoadFailure(const LoadFailure& failure) {
 gboolean GtkWebViewImpl::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
                                       gpointer data) {
   auto* self = static_cast<GtkWebViewImpl*>(data);
-  self->RevealAfterFirstLoad();
+  self->EndFirstLoad();
   const int refusedStatus = self->refusedStatus_;
   std::optional<LoadFailureKind> kind = ClassifyLoadError(error, refusedStatus);
   self->refusedStatus_ = 0;
@@ -392,7 +391,7 @@ void GtkWebViewImpl::OnWebProcessTerminated(WebKitWebView*,
                                             WebKitWebProcessTerminationReason reason,
                                             gpointer data) {
   auto* self = static_cast<GtkWebViewImpl*>(data);
-  self->RevealAfterFirstLoad();
+  self->EndFirstLoad();
   self->errorPageLoading_ = false;
   self->failedLoadEnding_ = false;
   const WebProcessEnd end =

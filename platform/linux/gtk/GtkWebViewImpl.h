@@ -50,12 +50,12 @@ class GtkWebViewImpl final : public WebView {
                                      gpointer self);
   static void OnNetworkChanged(GNetworkMonitor* monitor, gboolean available, gpointer self);
   static gboolean OnRecoveryTimerElapsed(gpointer self);
+  static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
 
   bool DecideResponse(WebKitResponsePolicyDecision* decision);
   void ReportLoadFailure(const LoadFailure& failure);
-  // Maps the view where it is placed, once its first load has committed or
-  // ended; placing it before then only sizes it.
-  void RevealAfterFirstLoad();
+  // The engine draws the view from now on (its first load committed or ended).
+  void EndFirstLoad();
   // Runs `task` from the main loop, unless the view is gone by then: lets an
   // owner load again without doing so inside the engine's own signal.
   void Later(std::function<void()> task);
@@ -67,7 +67,7 @@ class GtkWebViewImpl final : public WebView {
   Rect placement_;
   // The engine, asked to draw a view whose first load is under way, waits up
   // to half a second for a picture the page cannot give before it commits; so
-  // a new view stays unmapped until then (the window's own background shows).
+  // until then the view is painted blank here and the engine is not asked.
   bool firstLoadOver_ = false;
   // The error page: shown until a page of the site commits; its own load
   // events are kept from the owner.
