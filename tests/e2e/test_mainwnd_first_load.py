@@ -6,15 +6,15 @@ import threading
 import unittest
 
 import xdisplay
-from mainwnd_e2e import (PAGE, STRIP_HEIGHT, Driver, LoopbackSite, MainWindowCase, check, log,
+from mainwnd_e2e import (STRIP_HEIGHT, Driver, MainWindowCase, PageServer, check, log,
                          wait_page_painted)
 from xdisplay import Screenshot, geometry, wait_for
 
 WHITE = (255, 255, 255)
 
 
-class HeldPageServer(LoopbackSite):
-    """Answers the page only once released; anything else at once."""
+class HeldPageServer(PageServer):
+    """The test page server, but the page is answered only once released."""
 
     def __init__(self):
         self.released = threading.Event()
@@ -23,8 +23,7 @@ class HeldPageServer(LoopbackSite):
     def respond(self, path, cookies):
         if path == "/":
             self.released.wait(60)
-            return 200, [("Content-Type", "text/html; charset=utf-8")], PAGE.encode()
-        return 200, [("Content-Type", "text/plain")], b"ok"
+        return super().respond(path, cookies)
 
     def stop(self):
         self.released.set()  # lets a held answer end, so the server can stop

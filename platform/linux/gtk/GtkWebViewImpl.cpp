@@ -346,7 +346,6 @@ void GtkWebViewImpl::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, g
 }
 
 void GtkWebViewImpl::ReportLoadFailure(const LoadFailure& failure) {
-  EndFirstLoad();  // a failure before any commit ends the first load too
   refusedStatus_ = 0;
   failedLoadEnding_ = true;
   failedUrl_ = failure.url;
@@ -356,7 +355,7 @@ void GtkWebViewImpl::ReportLoadFailure(const LoadFailure& failure) {
 gboolean GtkWebViewImpl::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
                                       gpointer data) {
   auto* self = static_cast<GtkWebViewImpl*>(data);
-  self->EndFirstLoad();
+  self->EndFirstLoad();  // a failure before any commit ends the first load too
   const int refusedStatus = self->refusedStatus_;
   std::optional<LoadFailureKind> kind = ClassifyLoadError(error, refusedStatus);
   self->refusedStatus_ = 0;
@@ -383,7 +382,9 @@ gboolean GtkWebViewImpl::OnLoadFailedWithTlsErrors(WebKitWebView*, gchar* uri, G
   failure.url = uri != nullptr ? uri : "";
   failure.kind = LoadFailureKind::kTls;
   failure.detail = "certificate errors " + std::to_string(static_cast<int>(errors));
-  static_cast<GtkWebViewImpl*>(data)->ReportLoadFailure(failure);
+  auto* self = static_cast<GtkWebViewImpl*>(data);
+  self->EndFirstLoad();
+  self->ReportLoadFailure(failure);
   return TRUE;
 }
 
